@@ -1,0 +1,1 @@
+\ Shutdown script: run by bye; its end ends the program.

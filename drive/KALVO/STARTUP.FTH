@@ -1,0 +1,1 @@
+\ Start-up script: runs once after start-up.

@@ -1,0 +1,1 @@
+\ Start-up script of the runtime edition.

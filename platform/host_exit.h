@@ -1,0 +1,18 @@
+// Leaving the process. Every platform service that changes host state (the
+// terminal mode, timers) registers a restore routine here; the routines run on
+// every way out: a normal exit, a fatal signal, a crash outside generated code.
+#pragma once
+
+namespace kalvo::platform {
+
+// A restore routine must be async-signal-safe: it may run inside a handler.
+using RestoreFn = void (*)();
+void register_restore(RestoreFn fn);
+
+// Runs the restore routines once (later calls do nothing).
+void run_restores();
+
+// Runs the restore routines, then ends the process with the status.
+[[noreturn]] void host_exit(int status);
+
+}  // namespace kalvo::platform
