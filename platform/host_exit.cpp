@@ -12,6 +12,11 @@ std::atomic<int> restore_count{0};
 std::atomic<bool> restored{false};
 }  // namespace
 
+std::atomic<bool> error_reported{false};
+
+void note_error_reported() { error_reported.store(true); }
+bool error_was_reported() { return error_reported.load(); }
+
 void register_restore(RestoreFn fn) {
     int n = restore_count.load();
     if (n < max_restores) {

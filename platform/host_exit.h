@@ -15,4 +15,9 @@ void run_restores();
 // Runs the restore routines, then ends the process with the status.
 [[noreturn]] void host_exit(int status);
 
+// The stream front end ends with status 1 when an error was reported during
+// the run; the error routine notes each report here.
+void note_error_reported();
+bool error_was_reported();
+
 }  // namespace kalvo::platform
