@@ -1,0 +1,34 @@
+// The program as DOS sees it: the program segment prefix with the command
+// tail, and the environment block whose tail names the running executable.
+#pragma once
+#include <cstdint>
+
+namespace kalvo::platform {
+
+// Where the prefix and the environment block lie in low memory; the low pool
+// starts after them.
+constexpr uint32_t psp_linear = 0x10000;
+constexpr uint32_t environment_linear = 0x10100;
+constexpr uint32_t environment_size = 0x300;
+constexpr uint32_t process_area_end = environment_linear + environment_size;
+
+// The command tail holds at most 126 characters: a length byte at 0x80, the
+// text from 0x81 and the carriage return that ends it, all inside the
+// prefix's 256 bytes.
+constexpr int command_tail_max = 126;
+
+// Builds the prefix and the environment from the host arguments: the tail is
+// a blank, then the arguments joined by single blanks, cut beyond 126
+// characters.
+void process_init(int argc, char** argv);
+
+uint32_t psp_address();
+
+// The command tail's length byte and text (not NUL-terminated).
+uint8_t command_tail_length();
+const char* command_tail_text();
+
+// The running executable's path, as the environment block's tail holds it.
+const char* program_path();
+
+}  // namespace kalvo::platform
