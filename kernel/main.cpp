@@ -1,1 +1,23 @@
-int main() { return 0; }
+// The extender's entry: sets up the hosted PC (fixed memory, the program
+// segment prefix, the drive, the display and the processor exceptions), then
+// enters the system, which never returns.
+#include "kernel/startup.h"
+#include "platform/console_frontend.h"
+#include "platform/dos_drive.h"
+#include "platform/exceptions.h"
+#include "platform/memory_map.h"
+#include "platform/memory_pools.h"
+#include "platform/process.h"
+#include "platform/video_bios.h"
+
+int main(int argc, char** argv) {
+    using namespace kalvo::platform;
+    if (!map_fixed_memory()) return 2;
+    process_init(argc, argv);
+    pools_init(process_area_end);
+    drive_init(nullptr);
+    video_init();
+    console_start();
+    exceptions_install();
+    kalvo::system_entry();
+}

@@ -1,0 +1,52 @@
+// The table of built-in words: the one place that lists the whole word set,
+// in record order, with each word's name, vocabulary, attribute class and
+// implementation. Start-up derives the word records and the system's code
+// from it.
+#pragma once
+#include <cstdint>
+
+namespace kalvo {
+
+class SystemAsm;
+
+enum class Voc : uint8_t { kalvo, editor, screen, fkeys, serial, portio, graphics };
+constexpr int builtin_vocabulary_count = 7;
+
+enum class Impl : uint8_t {
+    machine,   // code: a generator emits the word's routine
+    cxx,       // body: a C++ function reached through a stub
+    variable,  // param: the built-in variable's data-record number
+    constant,  // param: the value pushed
+    routine,   // param: one of the shared system routines (RoutineId)
+    synonym,   // param: the table index of the word whose code it shares
+};
+
+enum RoutineId : int32_t { routine_stack_overflow };
+
+using CodeGen = void (*)(SystemAsm& a);
+using CxxBody = void (*)();
+
+struct BuiltinWord {
+    const char* name;
+    Voc voc;
+    uint8_t attributes;
+    Impl impl;
+    CodeGen gen;
+    CxxBody body;
+    int32_t param;
+};
+
+extern const BuiltinWord builtin_words[];
+extern const int builtin_word_count;
+
+struct BuiltinVocabulary {
+    const char* name;
+    int words;  // how many words of the table belong to it (checked at start-up)
+};
+extern const BuiltinVocabulary builtin_vocabularies[builtin_vocabulary_count];
+
+// Index in the table of a word by exact name, or -1 (for the system's own
+// references to its words).
+int builtin_index(const char* name);
+
+}  // namespace kalvo

@@ -1,0 +1,30 @@
+#include "kernel/bios_output.h"
+
+#include "platform/video_bios.h"
+
+namespace kalvo {
+
+void bios_print(const char* text) {
+    while (*text) platform::video_teletype(uint8_t(*text++));
+}
+
+void bios_print_hex8(uint32_t value) {
+    char digits[9];
+    for (int i = 7; i >= 0; --i, value >>= 4) digits[i] = "0123456789ABCDEF"[value & 15];
+    digits[8] = 0;
+    bios_print(digits);
+}
+
+void bios_print_decimal(int32_t value) {
+    char digits[12];
+    int n = 0;
+    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    do {
+        digits[n++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) platform::video_teletype('-');
+    while (n) platform::video_teletype(uint8_t(digits[--n]));
+}
+
+}  // namespace kalvo

@@ -1,0 +1,18 @@
+// The top of the interpreter: quit resets the interpreter's state, runs the
+// start-up script once and falls into the main loop; every error comes back
+// here.
+#pragma once
+
+namespace kalvo {
+
+// Runs on thread 0's system stack (see restart_on_system_stack); never
+// returns.
+[[noreturn]] void quit();
+
+// Resets the thread table to thread 0 alone and empties its stacks.
+void reset_stacks();
+
+// The banner, printed once when no load file is open.
+void print_banner();
+
+}  // namespace kalvo

@@ -1,0 +1,45 @@
+#include "kernel/shutdown.h"
+
+#include "kernel/config_block.h"
+#include "kernel/system_vars.h"
+#include "platform/bios_data.h"
+#include "platform/host_exit.h"
+#include "platform/idle.h"
+
+namespace kalvo {
+namespace {
+
+void (*keyboard_remover)() = nullptr;
+
+// The BIOS event-wait count at 0040:009C, counted down by the real-time
+// clock in microseconds.
+constexpr uint32_t event_wait_count = 0x49C;
+constexpr int32_t bye_pause_us = 100000;
+
+}  // namespace
+
+void set_keyboard_remover(void (*remover)()) { keyboard_remover = remover; }
+
+int normal_exit_status() { return platform::error_was_reported() ? 1 : 0; }
+
+void leave_program(int status) {
+    if (sys.KeyboardInstalled && keyboard_remover) keyboard_remover();
+    sys.KeyboardInstalled = 0;
+    platform::host_exit(status);
+}
+
+void word_bye() {
+    platform::linear_write(event_wait_count, uint32_t(bye_pause_us), 4);
+    while (int32_t(platform::linear_read(event_wait_count, 4)) > 0) platform::cpu_idle();
+    word_paren_bye();
+}
+
+void word_paren_bye() {
+    if (turnkey_flag()) leave_program(normal_exit_status());
+    // The shutdown script's end ends the program. Until load files can be
+    // nested, the script is the empty one that ships and the end is at once.
+    sys.ShutdownFlag = 0xFF;
+    leave_program(normal_exit_status());
+}
+
+}  // namespace kalvo

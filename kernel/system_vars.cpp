@@ -1,0 +1,7 @@
+#include "kernel/system_vars.h"
+
+namespace kalvo {
+
+SystemVars sys;
+
+}  // namespace kalvo
