@@ -1,0 +1,35 @@
+// The console's front end: how the emulated screen reaches the host.
+//
+//   terminal  standard input and output are terminals: the displayed page is
+//             shown full screen (screen_terminal.h);
+//   stream    otherwise: teletype and write-string output is written to
+//             standard output as text (screen_stream.h).
+//
+// KALVO_FRONTEND=stream or KALVO_FRONTEND=terminal forces one.
+// KALVO_SCREEN_DUMP=FILE writes the displayed page to FILE at the end
+// (screen_dump.h).
+//
+// Starting the front end also registers its restore routine (terminal given
+// back, stream flushed, screen dumped) and handlers for SIGTERM, SIGHUP,
+// SIGQUIT and SIGABRT that run the restore routines and then die of the
+// signal.
+#pragma once
+
+namespace kalvo::platform {
+
+enum class FrontEnd { terminal, stream };
+
+// Chooses and starts the front end; later calls return the one running.
+FrontEnd console_start();
+
+// Ends the front end: the terminal is given back, the stream flushed. Runs
+// once; the restore routine does the same on every way out.
+void console_stop();
+
+FrontEnd console_frontend();
+
+// Makes what the BIOS wrote visible now: called before the program waits
+// for input.
+void console_flush();
+
+}  // namespace kalvo::platform

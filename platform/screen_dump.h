@@ -1,0 +1,20 @@
+// The screen dump: at the end of the program, the displayed text page goes
+// to the file named by KALVO_SCREEN_DUMP, so that a run without a terminal
+// can be checked for what the screen showed. Format: one line per row, the
+// row's cells in UTF-8 with trailing blanks kept, then the line
+// "cursor X Y page P" (the displayed page's cursor and number).
+#pragma once
+
+namespace kalvo::platform {
+
+// Writes the dump to path (created or truncated). Async-signal-safe
+// (open, write and close only). False when the file cannot be written.
+bool screen_dump_to(const char* path);
+
+// Takes the file name from KALVO_SCREEN_DUMP; later calls change nothing.
+void screen_dump_arm();
+
+// At exit: the dump, when one was asked for. Async-signal-safe.
+void screen_dump_at_exit();
+
+}  // namespace kalvo::platform

@@ -1,0 +1,62 @@
+// The terminal front end's renderer: turns the displayed text page into the
+// escape sequences that bring a terminal (ANSI/xterm) up to date, writing
+// only the cells that changed since the last frame.
+//
+// Colours: attribute = background * 16 + foreground. Foregrounds 0..7 are
+// SGR 30..37, 8..15 the bright 90..97; backgrounds 0..7 are 40..47, and
+// attribute bit 7 (blink on a VGA that blinks) shows as the bright
+// background 100..107, as on a VGA set for 16 background colours. The PC's
+// colour order (blue = 1, red = 4) is turned into the terminal's (red = 1,
+// blue = 4).
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace kalvo::platform {
+
+// Buffered writes to the terminal. Output is dropped once cancel is set: the
+// terminal is being given back.
+struct TerminalOutput {
+    int fd = 1;
+    const std::atomic<bool>* cancel = nullptr;
+    int length = 0;
+    char buffer[8192];
+
+    void put(const char* s, int n);
+    void put(const char* s);
+    void put(char c) { put(&c, 1); }
+    void number(int v);
+    void flush();
+};
+
+// One frame: the page's cells (character low, attribute high) and cursor.
+struct ScreenFrame {
+    const volatile uint16_t* cells;  // rows x cols
+    int cols, rows;
+    int cursor_x, cursor_y;
+    bool cursor_visible, cursor_block;
+};
+
+// What the terminal shows, as far as the renderer knows.
+struct TerminalShadow {
+    static constexpr int max_cols = 128, max_rows = 64;  // beyond every mode's grid
+    uint16_t cells[max_rows * max_cols];
+    int cols = 0, rows = 0;
+    bool valid = false;  // false: clear the terminal and draw every cell
+    int attr = -1;       // colours last selected; -1 unknown
+    int cursor_x = -1, cursor_y = -1;
+    int cursor_shown = -1;  // 1 shown, 0 hidden, -1 unknown
+    int cursor_style = -1;  // DECSCUSR style last sent; -1 unknown
+};
+
+// Writes what differs between the shadow and the frame, then the cursor;
+// the shadow then describes the frame. Returns whether anything was written.
+bool render_frame(const ScreenFrame& frame, TerminalShadow& shadow, TerminalOutput& out);
+
+// Taking the terminal: the alternate screen, no autowrap (the last column is
+// written without scrolling). Giving it back: colours, autowrap, cursor
+// style and visibility as the terminal's defaults, then the main screen.
+inline constexpr char terminal_enter_sequence[] = "\x1b[?1049h\x1b[?7l";
+inline constexpr char terminal_leave_sequence[] = "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b[?1049l";
+
+}  // namespace kalvo::platform

@@ -1,0 +1,12 @@
+// Writing the screen's output to the host: all of it, resuming after a
+// signal interrupts the write.
+#pragma once
+#include <cstddef>
+
+namespace kalvo::platform {
+
+// Writes n bytes to fd; false when the file or terminal refuses them (the
+// reader has gone). Async-signal-safe (write() only).
+bool screen_write(int fd, const char* p, size_t n);
+
+}  // namespace kalvo::platform

@@ -1,0 +1,277 @@
+// The ways the screen reaches the host: the stream of text, the screen dump,
+// the terminal renderer, and the front end as a whole in a child process.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/console_frontend.h"
+#include "platform/host_exit.h"
+#include "platform/memory_map.h"
+#include "platform/register_image.h"
+#include "platform/screen_dump.h"
+#include "platform/screen_render.h"
+#include "platform/screen_stream.h"
+#include "platform/video_bios.h"
+
+namespace kalvo::platform {
+namespace {
+
+// A file in memory to write into and read back.
+class Capture {
+public:
+    Capture() : fd_(memfd_create("capture", MFD_CLOEXEC)) {}
+    ~Capture() { close(fd_); }
+    int fd() const { return fd_; }
+    std::string text() const {
+        std::string s;
+        char buf[4096];
+        ssize_t n;
+        for (off_t at = 0; (n = pread(fd_, buf, sizeof buf, at)) > 0; at += n) s.append(buf, size_t(n));
+        return s;
+    }
+
+private:
+    int fd_;
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void teletype_all(const std::string& s) {
+    for (char c : s) video_teletype(uint8_t(c));
+}
+
+class ScreenStream : public testing::Test {
+protected:
+    void SetUp() override {
+        video_init();
+        stream_attach(out.fd());
+        video_set_hooks(stream_put, nullptr);
+    }
+    void TearDown() override {
+        video_set_hooks(nullptr, nullptr);
+        stream_attach(1);
+    }
+    Capture out;
+};
+
+TEST_F(ScreenStream, Conversion) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"ab\r\ncd", "ab\ncd"},        // CR LF is one line feed
+        {"x\ry", "xy"},                // a lone CR goes
+        {"a\ab", "ab"},                // the bell is not text
+        {"ab\bc", "ab\bc"},            // BS passes when it moved the cursor
+        {"\bq", "q"},                  // at the left edge it did nothing
+        {"\xB3\xDB\x01", "│█☺"},       // CP437 as UTF-8
+        {std::string("a\0b", 3), "a b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        video_init();
+        ASSERT_EQ(ftruncate(out.fd(), 0), 0);
+        lseek(out.fd(), 0, SEEK_SET);
+        teletype_all(c.in);
+        stream_flush();
+        EXPECT_EQ(out.text(), c.out);
+    }
+}
+
+TEST_F(ScreenStream, LinesGoOutAtTheirEndAndPartsOnFlush) {
+    teletype_all("prompt> ");
+    EXPECT_EQ(out.text(), "");
+    teletype_all("typed\r\n");
+    EXPECT_EQ(out.text(), "prompt> typed\n");
+    teletype_all("next");
+    console_flush();  // not started: no front end to flush
+    stream_flush();
+    EXPECT_EQ(out.text(), "prompt> typed\nnext");
+}
+
+TEST_F(ScreenStream, LongLinesGoOutWholeWithoutWrapLineFeeds) {
+    std::string line(1000, 'x');
+    teletype_all(line + "\r\n");
+    EXPECT_EQ(out.text(), line + "\n");
+}
+
+TEST_F(ScreenStream, WriteStringIsStreamedCellWritesAreNot) {
+    uint8_t* s = reinterpret_cast<uint8_t*>(uintptr_t(text_screen_base + 7 * text_page_size));
+    std::memcpy(s, "msg\r\n", 5);
+    RegImage r;
+    r.eax = 0x1301;
+    r.ebx = 0x001E;
+    r.ecx = 5;
+    r.es = uint16_t((text_screen_base + 7 * text_page_size) >> 4);
+    video_int10(r);
+    r = RegImage();
+    r.eax = 0x0941;
+    r.ecx = 10;
+    video_int10(r);
+    stream_flush();
+    EXPECT_EQ(out.text(), "msg\n");
+}
+
+class ScreenDump : public testing::Test {
+protected:
+    void SetUp() override { video_init(); }
+    std::string path = testing::TempDir() + "screen_dump_test.txt";
+};
+
+TEST_F(ScreenDump, RowsInUtf8WithTrailingBlanksThenTheCursor) {
+    teletype_all("Hello\r\n\xC4\xC4");
+    video_teletype(0x07);
+    ASSERT_TRUE(screen_dump_to(path.c_str()));
+    std::string want = "Hello" + std::string(75, ' ') + "\n" + "──" + std::string(78, ' ') + "\n";
+    for (int row = 2; row < 25; ++row) want += std::string(80, ' ') + "\n";
+    want += "cursor 2 1 page 0\n";
+    EXPECT_EQ(read_file(path), want);
+}
+
+TEST_F(ScreenDump, TheDisplayedPageInItsGeometry) {
+    RegImage r;
+    r.eax = 0x1112;  // 50 rows
+    video_int10(r);
+    r.eax = 0x0502;
+    video_int10(r);
+    teletype_all("two\r\n\n");
+    ASSERT_TRUE(screen_dump_to(path.c_str()));
+    std::string dump = read_file(path);
+    EXPECT_EQ(dump.substr(0, 4), "two ");
+    size_t lines = 0;
+    for (char c : dump) lines += c == '\n';
+    EXPECT_EQ(lines, 51u);
+    EXPECT_NE(dump.find("\ncursor 0 2 page 2\n"), std::string::npos);
+}
+
+TEST_F(ScreenDump, UnwritableFileFails) {
+    EXPECT_FALSE(screen_dump_to("/nonexistent-directory/dump.txt"));
+}
+
+class TerminalRenderer : public testing::Test {
+protected:
+    std::string render(const uint16_t* cells, int cols, int rows, int cx, int cy, bool visible,
+                       bool block = false, bool* wrote = nullptr) {
+        EXPECT_EQ(ftruncate(capture.fd(), 0), 0);
+        lseek(capture.fd(), 0, SEEK_SET);
+        out.fd = capture.fd();
+        ScreenFrame f{cells, cols, rows, cx, cy, visible, block};
+        bool w = render_frame(f, shadow, out);
+        out.flush();
+        if (wrote) *wrote = w;
+        return capture.text();
+    }
+    Capture capture;
+    TerminalOutput out;
+    TerminalShadow shadow;
+};
+
+TEST_F(TerminalRenderer, FirstFrameClearsAndDrawsEveryCellThenOnlyChanges) {
+    uint16_t cells[6] = {0x1E41, 0x1E42, 0x0720, 0x07B3, 0x0720, 0x4F00};
+    EXPECT_EQ(render(cells, 3, 2, 1, 1, true),
+              "\x1b[0m\x1b[2J"
+              "\x1b[?25l"
+              "\x1b[1;1H\x1b[93;44mAB\x1b[37;40m "
+              "\x1b[2;1H│ \x1b[97;41m "
+              "\x1b[3 q\x1b[2;2H\x1b[?25h");
+    bool wrote = true;
+    EXPECT_EQ(render(cells, 3, 2, 1, 1, true, false, &wrote), "");
+    EXPECT_FALSE(wrote);
+
+    cells[2] = 0x1E43;  // one cell, then the cursor goes back
+    EXPECT_EQ(render(cells, 3, 2, 1, 1, true), "\x1b[?25l\x1b[1;3H\x1b[93;44mC\x1b[2;2H\x1b[?25h");
+    EXPECT_EQ(render(cells, 3, 2, 2, 0, true, true), "\x1b[1 q\x1b[1;3H");
+    EXPECT_EQ(render(cells, 3, 2, 2, 0, false), "\x1b[?25l");
+
+    EXPECT_EQ(render(cells, 2, 2, 0, 0, false).substr(0, 8), "\x1b[0m\x1b[2J") << "a new geometry";
+}
+
+TEST_F(TerminalRenderer, ColoursInTheTerminalsOrder) {
+    struct Case {
+        uint8_t attr;
+        const char* sgr;
+    } cases[] = {
+        {0x07, "\x1b[37;40m"},  {0x01, "\x1b[34;40m"},  {0x04, "\x1b[31;40m"},
+        {0x06, "\x1b[33;40m"},  {0x08, "\x1b[90;40m"},  {0x0F, "\x1b[97;40m"},
+        {0x3C, "\x1b[91;46m"},  {0x9E, "\x1b[93;104m"}, {0xF0, "\x1b[30;107m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.attr));
+        shadow = TerminalShadow();
+        uint16_t cell = uint16_t(c.attr << 8 | 'x');
+        EXPECT_NE(render(&cell, 1, 1, 0, 0, false).find(std::string(c.sgr) + "x"), std::string::npos);
+    }
+}
+
+// Runs body in a child with stdin from /dev/null and stdout into a capture;
+// returns the child's wait status.
+template <class Body>
+int in_child(const Capture& out, Body body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null_fd = open("/dev/null", O_RDONLY);
+        dup2(null_fd, 0);
+        dup2(out.fd(), 1);
+        body();
+        _exit(99);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST(ConsoleFrontEnd, StreamRunFlushesAndDumpsOnExit) {
+    Capture out;
+    std::string dump = testing::TempDir() + "front_end_dump.txt";
+    int status = in_child(out, [&] {
+        setenv("KALVO_FRONTEND", "stream", 1);
+        setenv("KALVO_SCREEN_DUMP", dump.c_str(), 1);
+        video_init();
+        if (console_start() != FrontEnd::stream) _exit(3);
+        teletype_all("ok\r\nno line end");
+        host_exit(0);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(out.text(), "ok\nno line end");
+    std::string d = read_file(dump);
+    EXPECT_EQ(d.substr(0, 3), "ok ");
+    EXPECT_NE(d.find("\ncursor 11 1 page 0\n"), std::string::npos);
+}
+
+TEST(ConsoleFrontEnd, TerminalGivenBackWhenASignalEndsTheRun) {
+    Capture out;
+    int status = in_child(out, [] {
+        setenv("KALVO_FRONTEND", "terminal", 1);
+        unsetenv("KALVO_SCREEN_DUMP");
+        video_init();
+        if (console_start() != FrontEnd::terminal) _exit(3);
+        teletype_all("last words\r\n");
+        console_flush();
+        raise(SIGTERM);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    std::string s = out.text();
+    EXPECT_EQ(s.substr(0, sizeof terminal_enter_sequence - 1), terminal_enter_sequence);
+    size_t leave = s.find(terminal_leave_sequence);
+    ASSERT_NE(leave, std::string::npos);
+    // After the main screen is back: what the screen showed, as plain text.
+    EXPECT_EQ(s.substr(leave + sizeof terminal_leave_sequence - 1), "last words\r\n");
+}
+
+}  // namespace
+}  // namespace kalvo::platform
