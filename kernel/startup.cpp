@@ -17,7 +17,7 @@
 #include "platform/dos_files.h"
 #include "platform/exceptions.h"
 #include "platform/register_image.h"
-#include "platform/system_bios.h"
+#include "platform/rtc_timer.h"
 #include "platform/video_bios.h"
 
 namespace kalvo {
@@ -169,6 +169,7 @@ void init_screen_state() {
     init_string_variable(var_LineSep_string, 3);
 }
 
+#if !KALVO_RUNTIME_EDITION
 void init_editor_settings() {
     variable_cell(var_C_StatusLabels) = 0x70;
     variable_cell(var_C_StatusInfos) = 0x74;
@@ -184,6 +185,7 @@ void init_editor_settings() {
     variable_cell(var_EditKey) = -1;
     variable_cell(var_VideoMode) = -1;
 }
+#endif
 
 // Mode, columns, rows and pages as the BIOS reports them.
 void read_video_geometry() {

@@ -56,7 +56,9 @@ TEST_P(OptionSearch, FindsSlashFormsBeforeDashForms) {
     set_command_line(c.args);
     char value[kalvo::option_value_size] = "unchanged";
     EXPECT_EQ(kalvo::find_option(c.letter, value), c.found);
-    if (c.found) EXPECT_STREQ(value, c.value);
+    if (c.found) {
+        EXPECT_STREQ(value, c.value);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OptionSearch, ::testing::Values(
@@ -84,7 +86,9 @@ class DecimalReader : public ::testing::TestWithParam<DecimalCase> {};
 TEST_P(DecimalReader, TakesOneToFiveDigitsOnly) {
     uint32_t n = 777;
     EXPECT_EQ(kalvo::read_decimal_option(GetParam().text, n), GetParam().valid);
-    if (GetParam().valid) EXPECT_EQ(n, GetParam().number);
+    if (GetParam().valid) {
+        EXPECT_EQ(n, GetParam().number);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecimalReader, ::testing::Values(

@@ -1,0 +1,26 @@
+// Runs one of the built programs as a child process in stream mode and
+// collects what it printed and how it ended.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kalvo::testing {
+
+struct ProgramRun {
+    int status = -1;       // exit status, or 128 + signal
+    std::string output;    // standard output
+    std::string errors;    // standard error
+};
+
+// env: extra NAME=VALUE settings; input: what standard input holds.
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env = {}, const std::string& input = "");
+
+// A fresh drive root holding copies of the named files of the built drive
+// (paths relative to its root, such as "KALVO/KB_US.KKB").
+std::string make_drive(const std::vector<std::string>& files);
+
+std::string read_file(const std::string& path);
+
+}  // namespace kalvo::testing
