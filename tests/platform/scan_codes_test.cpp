@@ -1,0 +1,207 @@
+#include "platform/scan_codes.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+namespace kalvo::platform {
+namespace {
+
+// Strokes as text: "1D 2D AD 9D | E0 48 E0 C8", a break stroke marked "!".
+class TextSink : public KeyStrokeSink {
+public:
+    void stroke(const KeyStroke& k) override {
+        if (!text.empty()) text += " | ";
+        for (int i = 0; i < k.count; ++i) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", k.codes[i]);
+            text += hex;
+        }
+        if (k.break_key) text += " !";
+    }
+    std::string text;
+};
+
+std::string translate(const std::string& input, bool flush_at_end) {
+    ScanCodeTranslator t;
+    TextSink sink;
+    for (char c : input) t.feed(uint8_t(c), sink);
+    if (flush_at_end) t.flush(sink);
+    return sink.text;
+}
+
+struct Case {
+    const char* what;
+    std::string input;
+    bool flush;
+    const char* strokes;
+};
+
+const Case cases[] = {
+    // characters of the US layout
+    {"lower case", "a", false, "1E 9E"},
+    {"upper case takes Shift", "A", false, "2A 1E 9E AA"},
+    {"digit and its shifted sign", "1!", false, "02 82 | 2A 02 82 AA"},
+    {"space", " ", false, "39 B9"},
+    {"backslash and bar", "\\|", false, "2B AB | 2A 2B AB AA"},
+    {"grave and tilde", "`~", false, "29 A9 | 2A 29 A9 AA"},
+    {"quote and double quote", "'\"", false, "28 A8 | 2A 28 A8 AA"},
+    // control bytes
+    {"CR is Enter", "\r", false, "1C 9C"},
+    {"LF is Enter", "\n", false, "1C 9C"},
+    {"CR LF is one Enter", "\r\n", false, "1C 9C"},
+    {"LF LF is two", "\n\n", false, "1C 9C | 1C 9C"},
+    {"CR x LF keeps the LF", "\rx\n", false, "1C 9C | 2D AD | 1C 9C"},
+    {"Tab", "\t", false, "0F 8F"},
+    {"DEL is Backspace", "\x7F", false, "0E 8E"},
+    {"BS is Backspace", "\x08", false, "0E 8E"},
+    {"Ctrl+X", "\x18", false, "1D 2D AD 9D"},
+    {"Ctrl+A", "\x01", false, "1D 1E 9E 9D"},
+    {"NUL is Ctrl+Space", std::string(1, '\0'), false, "1D 39 B9 9D"},
+    {"Ctrl+_ without Shift", "\x1F", false, "1D 0C 8C 9D"},
+    {"Ctrl-C is Ctrl-Break", "\x03", false, "1D E0 46 E0 C6 9D !"},
+    // Escape and Alt
+    {"lone ESC after flush", "\x1B", true, "01 81"},
+    {"lone ESC waits for flush", "\x1B", false, ""},
+    {"ESC ESC is one Escape", "\x1B\x1B", false, "01 81"},
+    {"Alt as ESC prefix", "\x1Bx", false, "38 2D AD B8"},
+    {"Alt with a shifted key", "\x1B" "A", false, "2A 38 1E 9E B8 AA"},
+    {"Alt+Enter", "\x1B\r", false, "38 1C 9C B8"},
+    {"Alt+digit", "\x1B" "2", false, "38 03 83 B8"},
+    {"Alt with the break key", "\x1B\x03", false, "1D 38 E0 46 E0 C6 B8 9D !"},
+    // cursor and editing keys, E0-prefixed
+    {"Up", "\x1B[A", false, "E0 48 E0 C8"},
+    {"Down", "\x1B[B", false, "E0 50 E0 D0"},
+    {"Right", "\x1B[C", false, "E0 4D E0 CD"},
+    {"Left", "\x1B[D", false, "E0 4B E0 CB"},
+    {"Home", "\x1B[H", false, "E0 47 E0 C7"},
+    {"End", "\x1B[F", false, "E0 4F E0 CF"},
+    {"SS3 Home", "\x1BOH", false, "E0 47 E0 C7"},
+    {"SS3 Up (application cursor)", "\x1BOA", false, "E0 48 E0 C8"},
+    {"Home ~", "\x1B[1~", false, "E0 47 E0 C7"},
+    {"Insert", "\x1B[2~", false, "E0 52 E0 D2"},
+    {"Delete", "\x1B[3~", false, "E0 53 E0 D3"},
+    {"End ~", "\x1B[4~", false, "E0 4F E0 CF"},
+    {"PageUp", "\x1B[5~", false, "E0 49 E0 C9"},
+    {"PageDown", "\x1B[6~", false, "E0 51 E0 D1"},
+    {"rxvt Home", "\x1B[7~", false, "E0 47 E0 C7"},
+    // modifiers in xterm's parameter
+    {"Shift+Right", "\x1B[1;2C", false, "2A E0 4D E0 CD AA"},
+    {"Alt+Up", "\x1B[1;3A", false, "38 E0 48 E0 C8 B8"},
+    {"Ctrl+Left", "\x1B[1;5D", false, "1D E0 4B E0 CB 9D"},
+    {"Ctrl+Shift+Home", "\x1B[1;6H", false, "2A 1D E0 47 E0 C7 9D AA"},
+    {"Ctrl+Delete", "\x1B[3;5~", false, "1D E0 53 E0 D3 9D"},
+    {"Alt+Insert", "\x1B[2;3~", false, "38 E0 52 E0 D2 B8"},
+    {"old-style Ctrl+Up", "\x1BO5A", false, "1D E0 48 E0 C8 9D"},
+    {"rxvt Ctrl+Delete", "\x1B[3^", false, "1D E0 53 E0 D3 9D"},
+    {"rxvt Shift+Up", "\x1B[a", false, "2A E0 48 E0 C8 AA"},
+    {"rxvt Ctrl+Left", "\x1BOd", false, "1D E0 4B E0 CB 9D"},
+    {"Shift+Tab", "\x1B[Z", false, "2A 0F 8F AA"},
+    // function keys
+    {"F1 (SS3)", "\x1BOP", false, "3B BB"},
+    {"F4 (SS3)", "\x1BOS", false, "3E BE"},
+    {"F5", "\x1B[15~", false, "3F BF"},
+    {"F6 after the gap", "\x1B[17~", false, "40 C0"},
+    {"F10", "\x1B[21~", false, "44 C4"},
+    {"F11", "\x1B[23~", false, "57 D7"},
+    {"F12", "\x1B[24~", false, "58 D8"},
+    {"Shift+F11", "\x1B[23;2~", false, "2A 57 D7 AA"},
+    {"Ctrl+F1", "\x1B[1;5P", false, "1D 3B BB 9D"},
+    {"Alt+F10", "\x1B[21;3~", false, "38 44 C4 B8"},
+    {"Linux console F1", "\x1B[[A", false, "3B BB"},
+    {"Linux console F5", "\x1B[[E", false, "3F BF"},
+    // keypad in application mode
+    {"keypad Enter", "\x1BOM", false, "E0 1C E0 9C"},
+    {"keypad plus", "\x1BOk", false, "4E CE"},
+    {"keypad minus", "\x1BOm", false, "4A CA"},
+    {"keypad star", "\x1BOj", false, "37 B7"},
+    {"keypad slash", "\x1BOo", false, "E0 35 E0 B5"},
+    {"keypad 5", "\x1BOu", false, "4C CC"},
+    {"keypad 0", "\x1BOp", false, "52 D2"},
+    // sequences that are not keys, and unfinished ones
+    {"private sequence dropped", "\x1B[?1h" "a", false, "1E 9E"},
+    {"mouse-style sequence dropped", "\x1B[<0;3;4M" "a", false, "1E 9E"},
+    {"unknown number dropped", "\x1B[99~" "b", false, "30 B0"},
+    {"unknown final dropped", "\x1B[1;5y", false, ""},
+    {"ESC [ then silence is Alt+[", "\x1B[", true, "38 1A 9A B8"},
+    {"ESC O then silence is Alt+O", "\x1BO", true, "2A 38 18 98 B8 AA"},
+    {"half a sequence is dropped", "\x1B[1;", true, ""},
+    {"ESC inside a sequence restarts", "\x1B[1\x1B[B", false, "E0 50 E0 D0"},
+    {"control byte inside a sequence", "\x1B[1\x03", false, "1D E0 46 E0 C6 9D !"},
+    {"digits clamp, not wrap", "\x1B[65538~", false, ""},
+    // UTF-8 text: non-ASCII characters are dropped whole
+    {"two-byte character", "\xC3\xA9", false, ""},
+    {"three-byte character then a", "\xE2\x82\xAC" "a", false, "1E 9E"},
+    {"four-byte character then a", "\xF0\x9F\x98\x80" "a", false, "1E 9E"},
+    {"cut-short sequence keeps next byte", "\xC3" "a", false, "1E 9E"},
+    {"stray continuation byte", "\xA9" "a", false, "1E 9E"},
+    {"ESC before UTF-8 is Escape", "\x1B\xC3\xA9", false, "01 81"},
+};
+
+class ScanCodesTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ScanCodesTable, TranslatesToStrokes) {
+    const Case& c = GetParam();
+    EXPECT_EQ(translate(c.input, c.flush), c.strokes) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanCodesTable, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (char ch : std::string(info.param.what))
+                                 name += std::isalnum(uint8_t(ch)) ? ch : '_';
+                             return name + "_" + std::to_string(info.index);
+                         });
+
+TEST(ScanCodes, EveryPrintableCharacterIsOneKeyStroke) {
+    for (int c = 0x20; c <= 0x7E; ++c) {
+        ScanCodeTranslator t;
+        struct Count : KeyStrokeSink {
+            int strokes = 0;
+            KeyStroke last{};
+            void stroke(const KeyStroke& k) override { ++strokes, last = k; }
+        } sink;
+        t.feed(uint8_t(c), sink);
+        ASSERT_EQ(sink.strokes, 1) << "character " << c;
+        // A make and its break, with Shift around it or not.
+        int n = sink.last.count;
+        ASSERT_TRUE(n == 2 || n == 4) << "character " << c;
+        uint8_t make = sink.last.codes[n == 2 ? 0 : 1];
+        EXPECT_EQ(sink.last.codes[n == 2 ? 1 : 2], make | 0x80) << "character " << c;
+        if (n == 4) {
+            EXPECT_EQ(sink.last.codes[0], scan::left_shift) << "character " << c;
+        }
+    }
+}
+
+TEST(ScanCodes, PendingWhileASequenceIsOpen) {
+    ScanCodeTranslator t;
+    TextSink sink;
+    EXPECT_FALSE(t.pending());
+    t.feed(0x1B, sink);
+    EXPECT_TRUE(t.pending());
+    t.feed('[', sink);
+    t.feed('1', sink);
+    EXPECT_TRUE(t.pending());
+    t.feed('~', sink);
+    EXPECT_FALSE(t.pending());
+    t.feed(0xE2, sink);  // inside a UTF-8 character
+    EXPECT_TRUE(t.pending());
+    t.reset();
+    EXPECT_FALSE(t.pending());
+    EXPECT_EQ(sink.text, "E0 47 E0 C7");
+}
+
+TEST(ScanCodes, FlushWithNothingPendingDoesNothing) {
+    ScanCodeTranslator t;
+    TextSink sink;
+    t.feed('a', sink);
+    t.flush(sink);
+    t.flush(sink);
+    EXPECT_EQ(sink.text, "1E 9E");
+}
+
+}  // namespace
+}  // namespace kalvo::platform
