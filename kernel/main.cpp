@@ -5,6 +5,7 @@
 #include "platform/console_frontend.h"
 #include "platform/dos_drive.h"
 #include "platform/exceptions.h"
+#include "platform/keyboard_hw.h"
 #include "platform/memory_map.h"
 #include "platform/memory_pools.h"
 #include "platform/process.h"
@@ -17,7 +18,11 @@ int main(int argc, char** argv) {
     pools_init(process_area_end);
     drive_init(nullptr);
     video_init();
-    console_start();
+    bool stream = console_start() == FrontEnd::stream;
     exceptions_install();
+    // In stream mode the end of standard input ends the program; what was
+    // written so far must reach standard output first.
+    kbd_set_before_end_hook(console_flush);
+    kbd_host_start(stream);
     kalvo::system_entry();
 }

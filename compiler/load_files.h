@@ -1,0 +1,50 @@
+// The stack of at most 5 nested load files whose lines the interpreter reads.
+//
+// Load-file record (88 bytes, one per nesting level):
+//   0 Handle(16)  2 Buffer  6 BufPos  10 NextLine  14 FileName[64]
+//  78 LineNo  82 LineStart  86 Column(16)
+#pragma once
+#include <cstdint>
+
+namespace kalvo {
+
+#pragma pack(push, 1)
+struct LoadFileRecord {
+    uint16_t Handle;
+    uint32_t Buffer;
+    uint32_t BufPos;
+    uint32_t NextLine;
+    char FileName[64];
+    uint32_t LineNo;
+    uint32_t LineStart;
+    uint16_t Column;
+};
+#pragma pack(pop)
+static_assert(sizeof(LoadFileRecord) == 88);
+
+constexpr int load_files_max = 5;
+constexpr uint32_t load_buffer_chars = 8447;
+
+LoadFileRecord* load_file_record(int level);
+// The innermost open file's record, or nullptr.
+LoadFileRecord* innermost_load_file();
+
+// "load: completes the name, opens the file as the new innermost load file.
+void load_file(const char* name);
+
+// The next line of the innermost file, NUL-terminated in its buffer; an
+// empty line at the end of a file (which closes it).
+char* read_load_line();
+
+// Where the innermost file stands, for the error report.
+struct LoadPlace {
+    char name[64];
+    uint32_t line;
+    uint32_t column;
+};
+
+// Closes every open load file (LoadDepth is left to the caller) and
+// returns the innermost one's place. False when none was open.
+bool close_all_load_files(LoadPlace& innermost);
+
+}  // namespace kalvo
