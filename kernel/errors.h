@@ -4,12 +4,10 @@
 #pragma once
 #include <cstdint>
 
+#include "kernel/error_numbers.h"
+
 namespace kalvo {
 
-enum ErrorNumber : int {
-    err_stack_underflow = 97,
-    err_stack_overflow = 98,
-};
 
 // Reports the error and restarts quit on a fresh system stack.
 [[noreturn]] void raise_error(int number);
