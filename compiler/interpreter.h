@@ -12,6 +12,10 @@ char* parse_name();
 // Like parse_name, but nullptr at the end of the line.
 char* next_token();
 
+// The final NUL of the line being interpreted (words that scan the line
+// themselves, such as the string literal, stop there).
+char* current_line_end();
+
 // The interpreter's main loop; never returns.
 [[noreturn]] void interpret();
 
