@@ -1,54 +1,507 @@
-// The built-in words in record order. Each vocabulary's words are
-// consecutive; within a vocabulary, the attribute classes follow each other
-// as the word set lists them.
+// The built-in words in record order: each vocabulary's words are
+// consecutive, and within a vocabulary the attribute classes follow each
+// other as the word set lists them. One row per word. A word whose part of
+// the system is not built yet is a `todo` row and raises error 124 when run;
+// `same` rows are synonyms that share the code of an earlier word; `dev_only`
+// rows exist only in the development edition, `runtime_only` rows only in the runtime
+// edition.
+#include <array>
 #include <cstring>
 
 #include "dictionary/builtin_words.h"
 #include "dictionary/records.h"
 #include "kernel/builtin_variables.h"
+#include "kernel/error_numbers.h"
 #include "kernel/kernel_words.h"
 #include "kernel/shutdown.h"
+#include "kernel/system_asm.h"
+#include "kernel/system_code.h"
 
 namespace kalvo {
+
+void gen_not_implemented(SystemAsm& a) {
+    a.mov(Xbyak::util::eax, int(err_not_implemented));
+    a.jmp_routine(system_routines().raise_error);
+}
+
 namespace {
 
 using word_class::ordinary;
-using word_class::dual_constant;
+using word_class::dual_mode;
+using word_class::defining_word;
 using word_class::run_time_routine;
+using word_class::interactive;
+using word_class::variable;
+using word_class::dual_constant;
 
-constexpr BuiltinWord machine(const char* name, Voc voc, uint8_t attributes, CodeGen gen) {
-    return {name, voc, attributes, Impl::machine, gen, nullptr, 0};
+enum class Edition : uint8_t { both, development, runtime };
+
+// A row of the table as written: the word, the editions that have it and,
+// for a synonym, the name of the word whose code it shares (resolved to a
+// table index below, since indices differ between the editions).
+struct Row {
+    BuiltinWord word;
+    Edition edition;
+    const char* same_as;
+};
+
+constexpr Row machine(const char* name, Voc voc, uint8_t attributes, CodeGen gen) {
+    return {{name, voc, attributes, Impl::machine, gen, nullptr, 0}, Edition::both, nullptr};
 }
-constexpr BuiltinWord cxx(const char* name, Voc voc, uint8_t attributes, CxxBody body) {
-    return {name, voc, attributes, Impl::cxx, nullptr, body, 0};
+constexpr Row cxx(const char* name, Voc voc, uint8_t attributes, CxxBody body) {
+    return {{name, voc, attributes, Impl::cxx, nullptr, body, 0}, Edition::both, nullptr};
 }
-constexpr BuiltinWord var(const char* name, Voc voc, BuiltinVariable record) {
-    return {name, voc, word_class::variable, Impl::variable, nullptr, nullptr, record};
+constexpr Row var(const char* name, Voc voc, BuiltinVariable record) {
+    return {{name, voc, variable, Impl::variable, nullptr, nullptr, record}, Edition::both, nullptr};
 }
-constexpr BuiltinWord constant(const char* name, Voc voc, uint8_t attributes, int32_t value) {
-    return {name, voc, attributes, Impl::constant, nullptr, nullptr, value};
+constexpr Row constant(const char* name, Voc voc, uint8_t attributes, int32_t value) {
+    return {{name, voc, attributes, Impl::constant, nullptr, nullptr, value}, Edition::both, nullptr};
 }
-constexpr BuiltinWord routine(const char* name, RoutineId id) {
-    return {name, Voc::kalvo, run_time_routine, Impl::routine, nullptr, nullptr, id};
+constexpr Row routine(const char* name, RoutineId id) {
+    return {{name, Voc::kalvo, run_time_routine, Impl::routine, nullptr, nullptr, id}, Edition::both, nullptr};
+}
+constexpr Row same(const char* name, Voc voc, uint8_t attributes, const char* original) {
+    return {{name, voc, attributes, Impl::synonym, nullptr, nullptr, -1}, Edition::both, original};
+}
+constexpr Row todo(const char* name, Voc voc, uint8_t attributes) {
+    return machine(name, voc, attributes, gen_not_implemented);
+}
+constexpr Row dev_only(Row r) {
+    r.edition = Edition::development;
+    return r;
+}
+constexpr Row runtime_only(Row r) {
+    r.edition = Edition::runtime;
+    return r;
 }
 
-}  // namespace
-
-const BuiltinWord builtin_words[] = {
-    // kalvo: ordinary words
+constexpr Row rows[] = {
+    // kalvo: ordinary words (0x81)
     cxx("quit", Voc::kalvo, ordinary, word_quit),
+    todo("\"error", Voc::kalvo, ordinary),
+    todo("?load", Voc::kalvo, ordinary),
     cxx("bye", Voc::kalvo, ordinary, word_bye),
     cxx("(bye)", Voc::kalvo, ordinary, word_paren_bye),
+    todo("CtrlBreak_off", Voc::kalvo, ordinary),
+    todo("CtrlBreak_restore", Voc::kalvo, ordinary),
+    todo("KbdFile", Voc::kalvo, ordinary),
+    dev_only(todo("trace_page", Voc::kalvo, ordinary)),
+    dev_only(todo("trace_clear", Voc::kalvo, ordinary)),
+    dev_only(todo("trace_begin", Voc::kalvo, ordinary)),
+    dev_only(todo("trace_end", Voc::kalvo, ordinary)),
+    dev_only(todo("trace_.", Voc::kalvo, ordinary)),
+    dev_only(todo("trace_.S", Voc::kalvo, ordinary)),
+    dev_only(todo("trace_type", Voc::kalvo, ordinary)),
+    todo(".S", Voc::kalvo, ordinary),
+    todo("NbThreads", Voc::kalvo, ordinary),
+    todo("ActiveThread", Voc::kalvo, ordinary),
+    todo("Yield", Voc::kalvo, ordinary),
+    todo("EndThread", Voc::kalvo, ordinary),
+    todo("KillThread", Voc::kalvo, ordinary),
+    todo("pemit", Voc::kalvo, ordinary),
+    todo("ptype", Voc::kalvo, ordinary),
+    todo("<#", Voc::kalvo, ordinary),
+    todo("#", Voc::kalvo, ordinary),
+    todo("#?", Voc::kalvo, ordinary),
+    todo("U#", Voc::kalvo, ordinary),
+    todo("hold", Voc::kalvo, ordinary),
+    todo("hold$", Voc::kalvo, ordinary),
+    todo("sign", Voc::kalvo, ordinary),
+    todo("#S", Voc::kalvo, ordinary),
+    todo("U#S", Voc::kalvo, ordinary),
+    todo("#>", Voc::kalvo, ordinary),
+    todo("<#S>", Voc::kalvo, ordinary),
+    todo("number", Voc::kalvo, ordinary),
+    todo(".", Voc::kalvo, ordinary),
+    todo(".R", Voc::kalvo, ordinary),
+    todo(".L", Voc::kalvo, ordinary),
+    todo("U.", Voc::kalvo, ordinary),
+    todo("H.", Voc::kalvo, ordinary),
+    todo("02H.", Voc::kalvo, ordinary),
+    todo("04H.", Voc::kalvo, ordinary),
+    todo("08H.", Voc::kalvo, ordinary),
+    todo("?compile", Voc::kalvo, ordinary),
+    todo("?execute", Voc::kalvo, ordinary),
+    todo("execute", Voc::kalvo, ordinary),
+    todo("words", Voc::kalvo, ordinary),
+    todo("xwords", Voc::kalvo, ordinary),
+    dev_only(todo("vocs", Voc::kalvo, ordinary)),
+    todo("current", Voc::kalvo, ordinary),
+    dev_only(todo("update", Voc::kalvo, ordinary)),
     machine("?turnkey", Voc::kalvo, ordinary, gen_turnkey_query),
     constant("?KalvoTurnkey", Voc::kalvo, ordinary, KALVO_RUNTIME_EDITION ? -1 : 0),
     cxx("#cmdargs", Voc::kalvo, ordinary, word_cmdargs_count),
     cxx("cmdargs$", Voc::kalvo, ordinary, word_cmdargs_string),
+    todo("i", Voc::kalvo, ordinary),
+    todo("j", Voc::kalvo, ordinary),
+    todo("k", Voc::kalvo, ordinary),
+    todo("l", Voc::kalvo, ordinary),
+    todo("m", Voc::kalvo, ordinary),
+    todo("depth", Voc::kalvo, ordinary),
+    todo("drops", Voc::kalvo, ordinary),
+    todo("ddup", Voc::kalvo, ordinary),
+    todo("pick", Voc::kalvo, ordinary),
+    todo("dswap", Voc::kalvo, ordinary),
+    todo("tuck", Voc::kalvo, ordinary),
+    todo("rot", Voc::kalvo, ordinary),
+    todo("-rot", Voc::kalvo, ordinary),
+    todo("roll", Voc::kalvo, ordinary),
+    todo("-roll", Voc::kalvo, ordinary),
+    todo(">r", Voc::kalvo, ordinary),
+    todo("r>", Voc::kalvo, ordinary),
+    todo("r", Voc::kalvo, ordinary),
+    todo("rdup", Voc::kalvo, ordinary),
+    todo("rswap", Voc::kalvo, ordinary),
+    todo("rdrop", Voc::kalvo, ordinary),
+    todo("runder", Voc::kalvo, ordinary),
+    todo("rbelow", Voc::kalvo, ordinary),
+    todo("rover", Voc::kalvo, ordinary),
+    todo("rabove", Voc::kalvo, ordinary),
+    todo("rrot", Voc::kalvo, ordinary),
+    todo("r-rot", Voc::kalvo, ordinary),
+    todo("/mod", Voc::kalvo, ordinary),
+    todo("mod", Voc::kalvo, ordinary),
+    todo("*/", Voc::kalvo, ordinary),
+    todo("*/mod", Voc::kalvo, ordinary),
+    todo("abs", Voc::kalvo, ordinary),
+    todo("shl", Voc::kalvo, ordinary),
+    todo("shr", Voc::kalvo, ordinary),
+    todo("SetBit", Voc::kalvo, ordinary),
+    todo("ResetBit", Voc::kalvo, ordinary),
+    todo("ComplBit", Voc::kalvo, ordinary),
+    todo("GetBit", Voc::kalvo, ordinary),
+    todo("rnd", Voc::kalvo, ordinary),
+    dev_only(todo(".voc", Voc::kalvo, ordinary)),
+    dev_only(todo(".nia", Voc::kalvo, ordinary)),
+    dev_only(todo(".cda", Voc::kalvo, ordinary)),
+    dev_only(todo(".ddir", Voc::kalvo, ordinary)),
+    dev_only(todo(".cref", Voc::kalvo, ordinary)),
+    dev_only(todo(".which", Voc::kalvo, ordinary)),
+    todo("dump", Voc::kalvo, ordinary),
+    todo("(bmove)", Voc::kalvo, ordinary),
+    same("(cmove)", Voc::kalvo, ordinary, "(bmove)"),
+    todo("bmove", Voc::kalvo, ordinary),
+    same("cmove", Voc::kalvo, ordinary, "bmove"),
+    todo("fill", Voc::kalvo, ordinary),
     machine("memfree", Voc::kalvo, ordinary, gen_memfree),
+    todo("[@]", Voc::kalvo, ordinary),
+    todo("(@)", Voc::kalvo, ordinary),
+    todo("[C@]", Voc::kalvo, ordinary),
+    todo("(C@)", Voc::kalvo, ordinary),
+    todo("[W@]", Voc::kalvo, ordinary),
+    todo("(W@)", Voc::kalvo, ordinary),
+    todo("(!)", Voc::kalvo, ordinary),
+    todo("(C!)", Voc::kalvo, ordinary),
+    todo("(W!)", Voc::kalvo, ordinary),
+    todo("*!", Voc::kalvo, ordinary),
+    todo("/!", Voc::kalvo, ordinary),
+    todo("?", Voc::kalvo, ordinary),
+    todo("C?", Voc::kalvo, ordinary),
+    todo("W?", Voc::kalvo, ordinary),
+    todo("dynamic", Voc::kalvo, ordinary),
+    todo("DataSalvage", Voc::kalvo, ordinary),
+    todo("dust", Voc::kalvo, ordinary),
+    todo("emit", Voc::kalvo, ordinary),
+    todo("cr", Voc::kalvo, ordinary),
+    todo("space", Voc::kalvo, ordinary),
+    todo("spaces", Voc::kalvo, ordinary),
+    todo("?AltKey", Voc::kalvo, ordinary),
+    todo("?CtrlKey", Voc::kalvo, ordinary),
+    todo("?ShiftKey", Voc::kalvo, ordinary),
+    todo("key", Voc::kalvo, ordinary),
+    todo("?key", Voc::kalvo, ordinary),
+    todo("KeyIndice", Voc::kalvo, ordinary),
+    todo("?KeyState", Voc::kalvo, ordinary),
+    todo("type", Voc::kalvo, ordinary),
+    todo("-type", Voc::kalvo, ordinary),
+    todo("type-", Voc::kalvo, ordinary),
+    todo("charuppercase", Voc::kalvo, ordinary),
+    todo("charlowercase", Voc::kalvo, ordinary),
+    todo("FileIOStatus", Voc::kalvo, ordinary),
+    todo("R/O", Voc::kalvo, ordinary),
+    todo("W/O", Voc::kalvo, ordinary),
+    todo("R/W", Voc::kalvo, ordinary),
+    todo("Open-File", Voc::kalvo, ordinary),
+    todo("Close-File", Voc::kalvo, ordinary),
+    todo("Emit-File", Voc::kalvo, ordinary),
+    todo("Write-File", Voc::kalvo, ordinary),
+    todo("Read-File", Voc::kalvo, ordinary),
+    todo("Write-Line", Voc::kalvo, ordinary),
+    todo("Read-Line", Voc::kalvo, ordinary),
+    todo("?eof", Voc::kalvo, ordinary),
+    todo("Reposition-File", Voc::kalvo, ordinary),
+    todo("SeekSet", Voc::kalvo, ordinary),
+    todo("SeekCur", Voc::kalvo, ordinary),
+    todo("SeekEnd", Voc::kalvo, ordinary),
+    todo("File-Position", Voc::kalvo, ordinary),
+    todo("File-Size", Voc::kalvo, ordinary),
+    todo("Delete-File", Voc::kalvo, ordinary),
+    todo("?FileExist", Voc::kalvo, ordinary),
+    todo("GetTime", Voc::kalvo, ordinary),
+    todo("GetDate", Voc::kalvo, ordinary),
+    todo("Time&Date", Voc::kalvo, ordinary),
+    todo("GetTicks", Voc::kalvo, ordinary),
+    todo("delay", Voc::kalvo, ordinary),
     machine("KalvoVersion", Voc::kalvo, ordinary, gen_kalvo_version),
     machine("KalvoDate", Voc::kalvo, ordinary, gen_kalvo_date),
-    // kalvo: run-time routines
+    todo("?String", Voc::kalvo, ordinary),
+    todo("?FixedString", Voc::kalvo, ordinary),
+    todo("?DynamicString", Voc::kalvo, ordinary),
+    todo("$len", Voc::kalvo, ordinary),
+    todo("$mlen", Voc::kalvo, ordinary),
+    todo("$uppercase", Voc::kalvo, ordinary),
+    todo("$lowercase", Voc::kalvo, ordinary),
+    todo("$==", Voc::kalvo, ordinary),
+    todo("$<", Voc::kalvo, ordinary),
+    todo("$<=", Voc::kalvo, ordinary),
+    todo("$>", Voc::kalvo, ordinary),
+    todo("$>=", Voc::kalvo, ordinary),
+    todo("$!", Voc::kalvo, ordinary),
+    todo("$add", Voc::kalvo, ordinary),
+    same("$+", Voc::kalvo, ordinary, "$add"),
+    todo("add$", Voc::kalvo, ordinary),
+    same("+$", Voc::kalvo, ordinary, "add$"),
+    todo("$replace", Voc::kalvo, ordinary),
+    same("$repl", Voc::kalvo, ordinary, "$replace"),
+    todo("$find", Voc::kalvo, ordinary),
+    todo("$copy", Voc::kalvo, ordinary),
+    todo("$CopyToChar", Voc::kalvo, ordinary),
+    todo("$CopyChars", Voc::kalvo, ordinary),
+    todo("$shrink", Voc::kalvo, ordinary),
+    todo("$convnb", Voc::kalvo, ordinary),
+    todo("$searchchr", Voc::kalvo, ordinary),
+    todo("$searchstr", Voc::kalvo, ordinary),
+    todo("$month", Voc::kalvo, ordinary),
+    todo("$input", Voc::kalvo, ordinary),
+    todo("false!", Voc::kalvo, ordinary),
+    todo("true!", Voc::kalvo, ordinary),
+    todo("false?", Voc::kalvo, ordinary),
+    todo("true?", Voc::kalvo, ordinary),
+
+    // kalvo: dual-mode and compiling words (0x83)
+    todo("WordName$", Voc::kalvo, dual_mode),
+    todo("#if", Voc::kalvo, dual_mode),
+    same("[if]", Voc::kalvo, dual_mode, "#if"),
+    todo("#else", Voc::kalvo, dual_mode),
+    same("[else]", Voc::kalvo, dual_mode, "#else"),
+    todo("#endif", Voc::kalvo, dual_mode),
+    same("[then]", Voc::kalvo, dual_mode, "#endif"),
+    todo("NewThread", Voc::kalvo, dual_mode),
+    todo("decimal", Voc::kalvo, dual_mode),
+    todo("hex", Voc::kalvo, dual_mode),
+    todo(".\"", Voc::kalvo, dual_mode),
+    todo("\"", Voc::kalvo, dual_mode),
+    same("c\"", Voc::kalvo, dual_mode, "\""),
+    same("s\"", Voc::kalvo, dual_mode, "\""),
+    todo("(", Voc::kalvo, dual_mode),
+    todo(")", Voc::kalvo, dual_mode),
+    todo("\\", Voc::kalvo, dual_mode),
+    todo("build>", Voc::kalvo, dual_mode),
+    same("create", Voc::kalvo, dual_mode, "build>"),
+    todo(":", Voc::kalvo, dual_mode),
+    todo(";", Voc::kalvo, dual_mode),
+    todo("immediate", Voc::kalvo, dual_mode),
+    todo("literal", Voc::kalvo, dual_mode),
+    todo("[", Voc::kalvo, dual_mode),
+    todo("]", Voc::kalvo, dual_mode),
+    todo("compile", Voc::kalvo, dual_mode),
+    todo("'", Voc::kalvo, dual_mode),
+    todo("d'", Voc::kalvo, dual_mode),
+    todo("recurse", Voc::kalvo, dual_mode),
+    same("myself", Voc::kalvo, dual_mode, "recurse"),
+    todo("defer", Voc::kalvo, dual_mode),
+    todo("struct", Voc::kalvo, dual_mode),
+    todo("endstruct", Voc::kalvo, dual_mode),
+    todo("vocabulary", Voc::kalvo, dual_mode),
+    todo("forget", Voc::kalvo, dual_mode),
+    todo("false", Voc::kalvo, dual_mode),
+    todo("true", Voc::kalvo, dual_mode),
+    same("off", Voc::kalvo, dual_mode, "false"),
+    same("on", Voc::kalvo, dual_mode, "true"),
+    todo("exit", Voc::kalvo, dual_mode),
+    todo("begin", Voc::kalvo, dual_mode),
+    todo("again", Voc::kalvo, dual_mode),
+    todo("until", Voc::kalvo, dual_mode),
+    todo("if", Voc::kalvo, dual_mode),
+    todo("else", Voc::kalvo, dual_mode),
+    todo("endif", Voc::kalvo, dual_mode),
+    same("then", Voc::kalvo, dual_mode, "endif"),
+    todo("times", Voc::kalvo, dual_mode),
+    todo("endtimes", Voc::kalvo, dual_mode),
+    todo("do", Voc::kalvo, dual_mode),
+    todo("when", Voc::kalvo, dual_mode),
+    todo("notwhen", Voc::kalvo, dual_mode),
+    todo("enddo", Voc::kalvo, dual_mode),
+    same("loop", Voc::kalvo, dual_mode, "enddo"),
+    todo("+enddo", Voc::kalvo, dual_mode),
+    same("+loop", Voc::kalvo, dual_mode, "+enddo"),
+    todo("+uenddo", Voc::kalvo, dual_mode),
+    same("+uloop", Voc::kalvo, dual_mode, "+uenddo"),
+    todo("make", Voc::kalvo, dual_mode),
+    todo("+make", Voc::kalvo, dual_mode),
+    todo("endmake", Voc::kalvo, dual_mode),
+    todo("while", Voc::kalvo, dual_mode),
+    todo("repeat", Voc::kalvo, dual_mode),
+    todo("case", Voc::kalvo, dual_mode),
+    todo("of", Voc::kalvo, dual_mode),
+    todo("endof", Voc::kalvo, dual_mode),
+    todo("tipof", Voc::kalvo, dual_mode),
+    todo("endcase", Voc::kalvo, dual_mode),
+    todo("1loc", Voc::kalvo, dual_mode),
+    todo("2loc", Voc::kalvo, dual_mode),
+    todo("3loc", Voc::kalvo, dual_mode),
+    todo("4loc", Voc::kalvo, dual_mode),
+    todo("@0", Voc::kalvo, dual_mode),
+    todo("@1", Voc::kalvo, dual_mode),
+    todo("@2", Voc::kalvo, dual_mode),
+    todo("@3", Voc::kalvo, dual_mode),
+    todo("!0", Voc::kalvo, dual_mode),
+    todo("!1", Voc::kalvo, dual_mode),
+    todo("!2", Voc::kalvo, dual_mode),
+    todo("!3", Voc::kalvo, dual_mode),
+    todo("+!0", Voc::kalvo, dual_mode),
+    todo("+!1", Voc::kalvo, dual_mode),
+    todo("+!2", Voc::kalvo, dual_mode),
+    todo("+!3", Voc::kalvo, dual_mode),
+    todo("loop0", Voc::kalvo, dual_mode),
+    todo("loop1", Voc::kalvo, dual_mode),
+    todo("loop2", Voc::kalvo, dual_mode),
+    todo("loop3", Voc::kalvo, dual_mode),
+    todo("?enought", Voc::kalvo, dual_mode),
+    todo("drop", Voc::kalvo, dual_mode),
+    todo("ddrop", Voc::kalvo, dual_mode),
+    todo("dup", Voc::kalvo, dual_mode),
+    todo("swap", Voc::kalvo, dual_mode),
+    todo("over", Voc::kalvo, dual_mode),
+    todo("under", Voc::kalvo, dual_mode),
+    same("nip", Voc::kalvo, dual_mode, "under"),
+    todo("above", Voc::kalvo, dual_mode),
+    todo("below", Voc::kalvo, dual_mode),
+    todo("negate", Voc::kalvo, dual_mode),
+    todo("min", Voc::kalvo, dual_mode),
+    todo("max", Voc::kalvo, dual_mode),
+    todo("umin", Voc::kalvo, dual_mode),
+    todo("umax", Voc::kalvo, dual_mode),
+    todo("+", Voc::kalvo, dual_mode),
+    todo("-", Voc::kalvo, dual_mode),
+    todo("*", Voc::kalvo, dual_mode),
+    todo("/", Voc::kalvo, dual_mode),
+    todo("==", Voc::kalvo, dual_mode),
+    same("=", Voc::kalvo, dual_mode, "=="),
+    todo("!=", Voc::kalvo, dual_mode),
+    same("<>", Voc::kalvo, dual_mode, "!="),
+    todo("<", Voc::kalvo, dual_mode),
+    todo("<=", Voc::kalvo, dual_mode),
+    todo(">", Voc::kalvo, dual_mode),
+    todo(">=", Voc::kalvo, dual_mode),
+    todo("U<", Voc::kalvo, dual_mode),
+    todo("U<=", Voc::kalvo, dual_mode),
+    todo("U>", Voc::kalvo, dual_mode),
+    todo("U>=", Voc::kalvo, dual_mode),
+    todo("and", Voc::kalvo, dual_mode),
+    todo("or", Voc::kalvo, dual_mode),
+    todo("xor", Voc::kalvo, dual_mode),
+    todo("invert", Voc::kalvo, dual_mode),
+    same("not", Voc::kalvo, dual_mode, "invert"),
+    todo("@", Voc::kalvo, dual_mode),
+    todo("C@", Voc::kalvo, dual_mode),
+    todo("W@", Voc::kalvo, dual_mode),
+    todo("!", Voc::kalvo, dual_mode),
+    todo("C!", Voc::kalvo, dual_mode),
+    todo("W!", Voc::kalvo, dual_mode),
+    todo("+!", Voc::kalvo, dual_mode),
+    todo("-!", Voc::kalvo, dual_mode),
+    todo("alloc", Voc::kalvo, dual_mode),
+    todo("free", Voc::kalvo, dual_mode),
+    todo("allot", Voc::kalvo, dual_mode),
+    todo("ballot", Voc::kalvo, dual_mode),
+    todo("wallot", Voc::kalvo, dual_mode),
+    todo("AllotMore", Voc::kalvo, dual_mode),
+    todo("WAllotMore", Voc::kalvo, dual_mode),
+    todo("BAllotMore", Voc::kalvo, dual_mode),
+    todo("does>", Voc::kalvo, dual_mode),
+    todo("[[", Voc::kalvo, dual_mode),
+    todo("]]", Voc::kalvo, dual_mode),
+
+    // kalvo: defining words (0x93)
+    todo("deferred", Voc::kalvo, defining_word),
+    todo("fstring", Voc::kalvo, defining_word),
+    todo("dstring", Voc::kalvo, defining_word),
+    todo("cstring", Voc::kalvo, defining_word),
+    todo("logical", Voc::kalvo, defining_word),
+    todo("ilogical", Voc::kalvo, defining_word),
+    todo("constant", Voc::kalvo, defining_word),
+    same("const", Voc::kalvo, defining_word, "constant"),
+    todo("iint", Voc::kalvo, defining_word),
+    same("iinteger", Voc::kalvo, defining_word, "iint"),
+    todo("variable", Voc::kalvo, defining_word),
+    same("integer", Voc::kalvo, defining_word, "variable"),
+    same("int", Voc::kalvo, defining_word, "variable"),
+
+    // kalvo: run-time routines (0xA9)
+    todo("interpret", Voc::kalvo, run_time_routine),
+    todo("_readline", Voc::kalvo, run_time_routine),
+    todo("_readloadline", Voc::kalvo, run_time_routine),
+    todo("?Stack1Param", Voc::kalvo, run_time_routine),
+    todo("?Stack2Param", Voc::kalvo, run_time_routine),
+    todo("?Stack3Param", Voc::kalvo, run_time_routine),
+    todo("?Stack4Param", Voc::kalvo, run_time_routine),
+    todo("?Stack5Param", Voc::kalvo, run_time_routine),
+    todo("?Stack6Param", Voc::kalvo, run_time_routine),
+    todo("?Stack7Param", Voc::kalvo, run_time_routine),
+    todo("?Stack8Param", Voc::kalvo, run_time_routine),
     routine("?StackOverflow", routine_stack_overflow),
-    // kalvo: variables and values
+    todo("rt_NewThread", Voc::kalvo, run_time_routine),
+    todo("rt_.\"", Voc::kalvo, run_time_routine),
+    todo("rt_\"", Voc::kalvo, run_time_routine),
+    todo("rt_build>", Voc::kalvo, run_time_routine),
+    todo("rt_LocalBuild>", Voc::kalvo, run_time_routine),
+    todo("rt_DynVarNotAll", Voc::kalvo, run_time_routine),
+    todo("rt_isDynVarAlAll", Voc::kalvo, run_time_routine),
+    todo("rt_times", Voc::kalvo, run_time_routine),
+    todo("rt_endtimes", Voc::kalvo, run_time_routine),
+    todo("rt_do", Voc::kalvo, run_time_routine),
+    todo("rt_when", Voc::kalvo, run_time_routine),
+    todo("rt_notwhen", Voc::kalvo, run_time_routine),
+    todo("rt_enddo", Voc::kalvo, run_time_routine),
+    todo("rt_+enddo", Voc::kalvo, run_time_routine),
+    todo("rt_+uenddo", Voc::kalvo, run_time_routine),
+    todo("rt_make", Voc::kalvo, run_time_routine),
+    todo("rt_+make", Voc::kalvo, run_time_routine),
+    todo("rt_endmake", Voc::kalvo, run_time_routine),
+    todo("rt_case", Voc::kalvo, run_time_routine),
+    todo("rt_of", Voc::kalvo, run_time_routine),
+    todo("rt_endcase", Voc::kalvo, run_time_routine),
+    todo("rt_?enought", Voc::kalvo, run_time_routine),
+    same("rt_stackoverflow?", Voc::kalvo, run_time_routine, "?StackOverflow"),
+    todo("rt_allot", Voc::kalvo, run_time_routine),
+    todo("rt_ballot", Voc::kalvo, run_time_routine),
+    todo("rt_wallot", Voc::kalvo, run_time_routine),
+    todo("rt_AllotMore", Voc::kalvo, run_time_routine),
+    todo("rt_WAllotMore", Voc::kalvo, run_time_routine),
+    todo("rt_BAllotMore", Voc::kalvo, run_time_routine),
+    todo("rt_does>", Voc::kalvo, run_time_routine),
+    todo("rt_AutoVar", Voc::kalvo, run_time_routine),
+    todo("rt_FreeAutolVar", Voc::kalvo, run_time_routine),
+    todo("UnAllot", Voc::kalvo, run_time_routine),
+    todo("charin", Voc::kalvo, run_time_routine),
+
+    // kalvo: interactive-only words (0xA1)
+    todo("save.exe", Voc::kalvo, interactive),
+    todo("infos", Voc::kalvo, interactive),
+    dev_only(todo("mem", Voc::kalvo, interactive)),
+    dev_only(todo("limits", Voc::kalvo, interactive)),
+    todo("pmode", Voc::kalvo, interactive),
+    todo("\"load", Voc::kalvo, interactive),
+    dev_only(todo("load", Voc::kalvo, interactive)),
+    dev_only(todo("ed", Voc::kalvo, interactive)),
+    dev_only(todo("use", Voc::kalvo, interactive)),
+    dev_only(todo("using?", Voc::kalvo, interactive)),
+    dev_only(todo("winf", Voc::kalvo, interactive)),
+    todo(".dump", Voc::kalvo, interactive),
+    dev_only(todo(".dis", Voc::kalvo, interactive)),
+
+    // kalvo: variables, values and constants (0x01)
     var("?ok", Voc::kalvo, var_ok),
     var("?safe", Voc::kalvo, var_safe),
     var("?speed", Voc::kalvo, var_speed),
@@ -57,57 +510,296 @@ const BuiltinWord builtin_words[] = {
     var("?chat", Voc::kalvo, var_chat),
     var("?redefinitions", Voc::kalvo, var_redefinitions),
     var("language", Voc::kalvo, var_language),
-    constant("english", Voc::kalvo, word_class::variable, 0),
-    constant("french", Voc::kalvo, word_class::variable, 1),
-    machine("MaxNbThreads", Voc::kalvo, word_class::variable, gen_max_nb_threads),
+    constant("english", Voc::kalvo, variable, 0),
+    constant("french", Voc::kalvo, variable, 1),
+    machine("MaxNbThreads", Voc::kalvo, variable, gen_max_nb_threads),
     var("base", Voc::kalvo, var_base),
     var("?AllotFail", Voc::kalvo, var_AllotFail),
     var("DustThreshold", Voc::kalvo, var_DustThreshold),
     var("LineSep$", Voc::kalvo, var_LineSep_string),
     var("null$", Voc::kalvo, var_null_string),
-    // kalvo: dual-mode constant
+
+    // kalvo: dual-mode constant (0x03)
     constant("WordSize", Voc::kalvo, dual_constant, 4),
-#if KALVO_RUNTIME_EDITION
     // Without the editor vocabulary, dir$ lives in the root.
-    var("dir$", Voc::kalvo, var_dir_string),
-#else
-    // editor
-    var("C_StatusLabels", Voc::editor, var_C_StatusLabels),
-    var("C_StatusInfos", Voc::editor, var_C_StatusInfos),
-    var("C_NormalText", Voc::editor, var_C_NormalText),
-    var("C_SelectedText", Voc::editor, var_C_SelectedText),
-    var("C_NormHelp", Voc::editor, var_C_NormHelp),
-    var("C_AltHelp", Voc::editor, var_C_AltHelp),
-    var("C_KeysHelp", Voc::editor, var_C_KeysHelp),
-    var("VideoMode", Voc::editor, var_VideoMode),
-    var("?DirectVideo", Voc::editor, var_DirectVideo),
-    var("?UseTab", Voc::editor, var_UseTab),
-    var("CommentField", Voc::editor, var_CommentField),
-    var("LinePosAdjust", Voc::editor, var_LinePosAdjust),
-    var("dir$", Voc::editor, var_dir_string),
-    var("EditKey", Voc::editor, var_EditKey),
-#endif
-    // screen
+    runtime_only(var("dir$", Voc::kalvo, var_dir_string)),
+
+    // editor: variables, values and constants (0x01)
+    dev_only(var("C_StatusLabels", Voc::editor, var_C_StatusLabels)),
+    dev_only(var("C_StatusInfos", Voc::editor, var_C_StatusInfos)),
+    dev_only(var("C_NormalText", Voc::editor, var_C_NormalText)),
+    dev_only(var("C_SelectedText", Voc::editor, var_C_SelectedText)),
+    dev_only(var("C_NormHelp", Voc::editor, var_C_NormHelp)),
+    dev_only(var("C_AltHelp", Voc::editor, var_C_AltHelp)),
+    dev_only(var("C_KeysHelp", Voc::editor, var_C_KeysHelp)),
+    dev_only(var("VideoMode", Voc::editor, var_VideoMode)),
+    dev_only(var("?DirectVideo", Voc::editor, var_DirectVideo)),
+    dev_only(var("?UseTab", Voc::editor, var_UseTab)),
+    dev_only(var("CommentField", Voc::editor, var_CommentField)),
+    dev_only(var("LinePosAdjust", Voc::editor, var_LinePosAdjust)),
+    dev_only(var("dir$", Voc::editor, var_dir_string)),
+    dev_only(var("EditKey", Voc::editor, var_EditKey)),
+
+    // screen: ordinary words (0x81)
+    todo("SetVideoMode", Voc::screen, ordinary),
+    todo("page>", Voc::screen, ordinary),
+    todo(">page", Voc::screen, ordinary),
+    todo("cursor", Voc::screen, ordinary),
+    todo("gotoXY", Voc::screen, ordinary),
+    todo("gotoX", Voc::screen, ordinary),
+    todo("gotoY", Voc::screen, ordinary),
+    todo("whereXY", Voc::screen, ordinary),
+    todo("whereX", Voc::screen, ordinary),
+    todo("whereY", Voc::screen, ordinary),
+    todo("BackForeGround", Voc::screen, ordinary),
+    todo("@xychar", Voc::screen, ordinary),
+    todo("@xyachar", Voc::screen, ordinary),
+    todo("!xychar", Voc::screen, ordinary),
+    todo("!xyachar", Voc::screen, ordinary),
+    todo("!xynchar", Voc::screen, ordinary),
+    todo("!xynachar", Voc::screen, ordinary),
+    todo("AttrCls", Voc::screen, ordinary),
+    todo("cls", Voc::screen, ordinary),
+    todo("!string", Voc::screen, ordinary),
+    todo("!astring", Voc::screen, ordinary),
+    todo("!xystring", Voc::screen, ordinary),
+    todo("!xyastring", Voc::screen, ordinary),
+    todo(">xylstring_char", Voc::screen, ordinary),
+    todo(">xylstring_attr", Voc::screen, ordinary),
+    todo("!xylstring", Voc::screen, ordinary),
+    todo("clrline", Voc::screen, ordinary),
+    todo("aclrline", Voc::screen, ordinary),
+    todo("clreol", Voc::screen, ordinary),
+    todo("aclreol", Voc::screen, ordinary),
+    todo("loadcharset_8x8", Voc::screen, ordinary),
+    todo("loadcharset_8x14", Voc::screen, ordinary),
+    todo("loadcharset_8x16", Voc::screen, ordinary),
+    todo("Black", Voc::screen, ordinary),
+    todo("Blue", Voc::screen, ordinary),
+    todo("Green", Voc::screen, ordinary),
+    todo("Cyan", Voc::screen, ordinary),
+    todo("Red", Voc::screen, ordinary),
+    todo("Magenta", Voc::screen, ordinary),
+    todo("Brown", Voc::screen, ordinary),
+    todo("LightGray", Voc::screen, ordinary),
+    todo("DarkGray", Voc::screen, ordinary),
+    todo("LightBlue", Voc::screen, ordinary),
+    todo("LightGreen", Voc::screen, ordinary),
+    todo("LightCyan", Voc::screen, ordinary),
+    todo("LightRed", Voc::screen, ordinary),
+    todo("LightMagenta", Voc::screen, ordinary),
+    todo("Yellow", Voc::screen, ordinary),
+    todo("White", Voc::screen, ordinary),
+    todo("GetVideoMode", Voc::screen, ordinary),
+
+    // screen: variables, values and constants (0x01)
     var("#pages", Voc::screen, var_pages),
     var("page#", Voc::screen, var_page_no),
     var("#rows", Voc::screen, var_rows),
     var("#cols", Voc::screen, var_cols),
     var("ScreenBackground", Voc::screen, var_ScreenBackground),
     var("?UpdateCursor", Voc::screen, var_UpdateCursor),
-    // graphics
+
+    // fkeys: ordinary words (0x81)
+    todo("Shift-ed", Voc::fkeys, ordinary),
+    todo("Ctrl-ed", Voc::fkeys, ordinary),
+    todo("Alt-ed", Voc::fkeys, ordinary),
+    todo("KeyPad-ed", Voc::fkeys, ordinary),
+    todo("KEY_INS", Voc::fkeys, ordinary),
+    todo("KEY_DEL", Voc::fkeys, ordinary),
+    todo("KEY_HOME", Voc::fkeys, ordinary),
+    todo("KEY_END", Voc::fkeys, ordinary),
+    todo("KEY_PGUP", Voc::fkeys, ordinary),
+    todo("KEY_PGDN", Voc::fkeys, ordinary),
+    todo("KEY_UP", Voc::fkeys, ordinary),
+    todo("KEY_DOWN", Voc::fkeys, ordinary),
+    todo("KEY_LEFT", Voc::fkeys, ordinary),
+    todo("KEY_RIGHT", Voc::fkeys, ordinary),
+    todo("KEY_ESC", Voc::fkeys, ordinary),
+    todo("KEY_+", Voc::fkeys, ordinary),
+    todo("KEY_-", Voc::fkeys, ordinary),
+    todo("KEY_ALT_A", Voc::fkeys, ordinary),
+    todo("KEY_ALT_Z", Voc::fkeys, ordinary),
+    todo("KEY_ALT_E", Voc::fkeys, ordinary),
+    todo("KEY_ALT_R", Voc::fkeys, ordinary),
+    todo("KEY_ALT_T", Voc::fkeys, ordinary),
+    todo("KEY_ALT_Y", Voc::fkeys, ordinary),
+    todo("KEY_ALT_U", Voc::fkeys, ordinary),
+    todo("KEY_ALT_I", Voc::fkeys, ordinary),
+    todo("KEY_ALT_O", Voc::fkeys, ordinary),
+    todo("KEY_ALT_P", Voc::fkeys, ordinary),
+    todo("KEY_ALT_Q", Voc::fkeys, ordinary),
+    todo("KEY_ALT_S", Voc::fkeys, ordinary),
+    todo("KEY_ALT_D", Voc::fkeys, ordinary),
+    todo("KEY_ALT_F", Voc::fkeys, ordinary),
+    todo("KEY_ALT_G", Voc::fkeys, ordinary),
+    todo("KEY_ALT_H", Voc::fkeys, ordinary),
+    todo("KEY_ALT_J", Voc::fkeys, ordinary),
+    todo("KEY_ALT_K", Voc::fkeys, ordinary),
+    todo("KEY_ALT_L", Voc::fkeys, ordinary),
+    todo("KEY_ALT_M", Voc::fkeys, ordinary),
+    todo("KEY_ALT_W", Voc::fkeys, ordinary),
+    todo("KEY_ALT_X", Voc::fkeys, ordinary),
+    todo("KEY_ALT_C", Voc::fkeys, ordinary),
+    todo("KEY_ALT_V", Voc::fkeys, ordinary),
+    todo("KEY_ALT_B", Voc::fkeys, ordinary),
+    todo("KEY_ALT_N", Voc::fkeys, ordinary),
+    todo("KEY_F1", Voc::fkeys, ordinary),
+    todo("KEY_F2", Voc::fkeys, ordinary),
+    todo("KEY_F3", Voc::fkeys, ordinary),
+    todo("KEY_F4", Voc::fkeys, ordinary),
+    todo("KEY_F5", Voc::fkeys, ordinary),
+    todo("KEY_F6", Voc::fkeys, ordinary),
+    todo("KEY_F7", Voc::fkeys, ordinary),
+    todo("KEY_F8", Voc::fkeys, ordinary),
+    todo("KEY_F9", Voc::fkeys, ordinary),
+    todo("KEY_F10", Voc::fkeys, ordinary),
+    todo("KEY_F11", Voc::fkeys, ordinary),
+    todo("KEY_F12", Voc::fkeys, ordinary),
+
+    // serial: ordinary words (0x81)
+    todo("SerialOpen", Voc::serial, ordinary),
+    todo("SerialClose", Voc::serial, ordinary),
+    todo("NONEPARITY", Voc::serial, ordinary),
+    todo("ODDPARITY", Voc::serial, ordinary),
+    todo("EVENPARITY", Voc::serial, ordinary),
+    todo("SerialParam", Voc::serial, ordinary),
+    todo("SerialIn", Voc::serial, ordinary),
+    todo("SerialIn?", Voc::serial, ordinary),
+    todo("SerialDefPacket", Voc::serial, ordinary),
+    todo("SerialPackets?", Voc::serial, ordinary),
+    todo("SerialPacketRead", Voc::serial, ordinary),
+    todo("SerialRead", Voc::serial, ordinary),
+    todo("SerialFlushIn", Voc::serial, ordinary),
+    todo("SerialOut", Voc::serial, ordinary),
+    todo("SerialWrite", Voc::serial, ordinary),
+    todo("SerialFlushOut", Voc::serial, ordinary),
+
+    // serial: interactive-only words (0xA1)
+    todo("SerialAbort", Voc::serial, interactive),
+
+    // portio: ordinary words (0x81)
+    todo("in", Voc::portio, ordinary),
+    todo("out", Voc::portio, ordinary),
+    todo("win", Voc::portio, ordinary),
+    todo("wout", Voc::portio, ordinary),
+    todo("cin", Voc::portio, ordinary),
+    todo("cout", Voc::portio, ordinary),
+
+    // graphics: ordinary words (0x81)
+    todo("clear", Voc::graphics, ordinary),
+    todo("SelectGPage", Voc::graphics, ordinary),
+    todo("clip", Voc::graphics, ordinary),
+    todo("SetPixel", Voc::graphics, ordinary),
+    todo("GetPixel", Voc::graphics, ordinary),
+    todo("line", Voc::graphics, ordinary),
+    todo("hline", Voc::graphics, ordinary),
+    todo("vline", Voc::graphics, ordinary),
+    todo("box", Voc::graphics, ordinary),
+    todo("GetVideo", Voc::graphics, ordinary),
+    todo("PutVideo", Voc::graphics, ordinary),
+    todo(">color_sprite", Voc::graphics, ordinary),
+    todo(">sprite", Voc::graphics, ordinary),
+    todo("init_sprite", Voc::graphics, ordinary),
+    todo("draw_sprite", Voc::graphics, ordinary),
+    todo("320x200x16", Voc::graphics, ordinary),
+    todo("640x200x16", Voc::graphics, ordinary),
+    todo("640x350x4", Voc::graphics, ordinary),
+    todo("640x350x16", Voc::graphics, ordinary),
+    todo("640x480x2", Voc::graphics, ordinary),
+    todo("640x480x16", Voc::graphics, ordinary),
+    todo("320x200x256", Voc::graphics, ordinary),
+    todo("800x600x16", Voc::graphics, ordinary),
+
+    // graphics: defining words (0x93)
+    todo("VideoRegion", Voc::graphics, defining_word),
+    todo("sprite", Voc::graphics, defining_word),
+
+    // graphics: variables, values and constants (0x01)
     var("#grows", Voc::graphics, var_grows),
     var("#gcols", Voc::graphics, var_gcols),
     var("#gcolors", Voc::graphics, var_gcolors),
     var("#gpages", Voc::graphics, var_gpages),
+    todo("NOTFILLED", Voc::graphics, variable),
+    todo("FILLED", Voc::graphics, variable),
+    todo("gmode_copy", Voc::graphics, variable),
+    todo("gmode_xor", Voc::graphics, variable),
+    todo("gmode_and", Voc::graphics, variable),
+    todo("gmode_or", Voc::graphics, variable),
 };
 
-const int builtin_word_count = int(sizeof builtin_words / sizeof builtin_words[0]);
-static_assert(sizeof builtin_words / sizeof builtin_words[0] <= max_word_records);
+constexpr bool in_this_edition(const Row& r) {
+    if (r.edition == Edition::both) return true;
+    return (r.edition == Edition::runtime) == bool(KALVO_RUNTIME_EDITION);
+}
 
-const BuiltinVocabulary builtin_vocabularies[builtin_vocabulary_count] = {
-    {"kalvo", 432}, {"editor", 14}, {"screen", 56}, {"fkeys", 55},
-    {"serial", 17}, {"portio", 6},  {"graphics", 35},
+constexpr int rows_in_this_edition() {
+    int n = 0;
+    for (const Row& r : rows) n += in_this_edition(r);
+    return n;
+}
+
+constexpr bool same_name(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// This edition's words, with each synonym pointing at the index of the word
+// whose code it shares. A synonym of an unknown or later word stops the
+// compilation here.
+constexpr std::array<BuiltinWord, rows_in_this_edition()> resolve_rows() {
+    std::array<BuiltinWord, rows_in_this_edition()> table{};
+    int n = 0;
+    for (const Row& r : rows) {
+        if (!in_this_edition(r)) continue;
+        BuiltinWord w = r.word;
+        if (r.same_as) {
+            int original = -1;
+            for (int j = 0; j < n; ++j)
+                if (table[j].voc == w.voc && same_name(table[j].name, r.same_as)) original = j;
+            if (original < 0) throw "a synonym names no earlier word of its vocabulary";
+            if (table[original].impl == Impl::synonym) original = table[original].param;
+            w.param = original;
+        }
+        table[n++] = w;
+    }
+    return table;
+}
+
+constexpr auto table = resolve_rows();
+
+constexpr int words_of(Voc voc) {
+    int n = 0;
+    for (const BuiltinWord& w : table) n += w.voc == voc;
+    return n;
+}
+
+}  // namespace
+
+const BuiltinWord* const builtin_words = table.data();
+const int builtin_word_count = int(table.size());
+static_assert(table.size() <= max_word_records);
+
+// The runtime edition has no editor vocabulary and 23 fewer root words, but
+// keeps dir$ in the root.
+constexpr BuiltinVocabulary builtin_vocabularies[builtin_vocabulary_count] = {
+    {"kalvo", KALVO_RUNTIME_EDITION ? 410 : 432},
+    {"editor", KALVO_RUNTIME_EDITION ? 0 : 14},
+    {"screen", 56},
+    {"fkeys", 55},
+    {"serial", 17},
+    {"portio", 6},
+    {"graphics", 35},
 };
+
+static_assert(words_of(Voc::kalvo) == builtin_vocabularies[int(Voc::kalvo)].words);
+static_assert(words_of(Voc::editor) == builtin_vocabularies[int(Voc::editor)].words);
+static_assert(words_of(Voc::screen) == builtin_vocabularies[int(Voc::screen)].words);
+static_assert(words_of(Voc::fkeys) == builtin_vocabularies[int(Voc::fkeys)].words);
+static_assert(words_of(Voc::serial) == builtin_vocabularies[int(Voc::serial)].words);
+static_assert(words_of(Voc::portio) == builtin_vocabularies[int(Voc::portio)].words);
+static_assert(words_of(Voc::graphics) == builtin_vocabularies[int(Voc::graphics)].words);
+static_assert(KALVO_RUNTIME_EDITION || table.size() == 615);
 
 int builtin_index(const char* name) {
     for (int i = 0; i < builtin_word_count; ++i)

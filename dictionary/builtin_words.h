@@ -36,12 +36,21 @@ struct BuiltinWord {
     int32_t param;
 };
 
-extern const BuiltinWord builtin_words[];
+// This edition's words in record order (the runtime edition leaves the
+// development tools out).
+extern const BuiltinWord* const builtin_words;
 extern const int builtin_word_count;
+
+// The routine of a word whose own part of the system is not built yet: it
+// raises error 124 "not yet implemented".
+void gen_not_implemented(SystemAsm& a);
+inline bool is_not_implemented(const BuiltinWord& w) {
+    return w.impl == Impl::machine && w.gen == &gen_not_implemented;
+}
 
 struct BuiltinVocabulary {
     const char* name;
-    int words;  // how many words of the table belong to it (checked at start-up)
+    int words;  // how many words of the table belong to it in this edition (checked when compiled)
 };
 extern const BuiltinVocabulary builtin_vocabularies[builtin_vocabulary_count];
 
