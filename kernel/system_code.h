@@ -7,13 +7,36 @@
 namespace kalvo {
 
 // Routines that are not words of their own but that every other piece of
-// system code reaches.
+// system code reaches. They come first in the image, in this order.
 struct SystemRoutines {
+    // The transitions: they switch between the return stacks and the system
+    // stacks. A break is never taken inside them (see transitions_end).
     uint32_t enter_forth;      // cdecl void(uint32_t code): run Forth code from C++
+    uint32_t forth_return;     // where Forth code called by enter_forth returns to
     uint32_t restart;          // cdecl void(void (*fn)()): fn on a fresh system stack
     uint32_t exception_entry;  // where processor faults are sent
-    uint32_t raise_error;      // jump here with the error number in EAX
-    uint32_t stack_overflow;   // ?StackOverflow
+    uint32_t raise_error;      // jump or call here with the error number in EAX
+    uint32_t break_entry;      // where a break redirects interrupted code: error 1
+    uint32_t pending_break;    // a stub's way out when a break waits: error 1 if allowed
+    uint32_t transitions_end;  // the first byte after the transitions
+
+    // The checks and the hold-off; words of the table share them. Call them
+    // (never jump): a check that fails discards its own return address, so
+    // the error is reported as if its caller had failed.
+    uint32_t stack_overflow;      // ?StackOverflow (= rt_stackoverflow?)
+    uint32_t stack_params[9];     // ?Stack1Param .. ?Stack8Param at index 1..8
+    uint32_t ctrl_break_off;      // CtrlBreak_off
+    uint32_t ctrl_break_restore;  // CtrlBreak_restore: keeps the flags
+};
+
+// The shared routines that words of the table name (Impl::routine); the
+// table's RoutineId values are these numbers.
+enum SharedRoutine : int32_t {
+    shared_stack_overflow = 0,
+    shared_stack_1_param = 1,  // .. shared_stack_1_param + 7 for ?Stack8Param
+    shared_ctrl_break_off = 9,
+    shared_ctrl_break_restore = 10,
+    shared_routine_count
 };
 
 // Generates the image: the routines, then each built-in word's code in
@@ -30,6 +53,12 @@ uint32_t relocated(uint32_t load_address);
 // Runs Forth code (an address in the running copy) with the interpreter
 // thread's Forth registers: the parameter stack in sys.ForthParamSp.
 void run_forth(uint32_t code);
+
+// The return-stack pointer with which the outermost run_forth of thread 0
+// (the interpreter's) called its code, or 0 while no Forth code runs there.
+// The cell just below it is the interpreter's own call; the error routine's
+// call trace ends there.
+uint32_t interpreter_entry_sp();
 
 // Calls fn on the top of thread 0's system stack, abandoning every frame:
 // the error routine's way back to quit.

@@ -1,0 +1,49 @@
+#include "kernel/stack_checks.h"
+
+#include "kernel/error_numbers.h"
+#include "kernel/machine.h"
+#include "kernel/system_asm.h"
+#include "kernel/system_vars.h"
+
+namespace kalvo {
+namespace {
+
+using namespace Xbyak::util;
+
+// EAX = the running thread's parameter-stack top.
+void emit_stack_top(SystemAsm& a) {
+    a.mov(eax, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
+    a.mov(eax, dword[eax * 4 + KALVO_SYSVAR_ADDR(ParamStackTop)]);
+}
+
+void emit_fail(SystemAsm& a, Xbyak::Label& at, int error, uint32_t raise_error) {
+    a.L(at);
+    a.add(a.rsp, 4);
+    a.mov(eax, error);
+    a.jmp_routine(raise_error);
+}
+
+}  // namespace
+
+void emit_stack_params_check(SystemAsm& a, int cells, uint32_t raise_error) {
+    Xbyak::Label underflow;
+    emit_stack_top(a);
+    a.sub(eax, a.psp);
+    // Signed: a pointer above the top is a negative depth.
+    a.cmp(eax, int(cell_size) * cells);
+    a.jl(underflow);
+    a.ret();
+    emit_fail(a, underflow, err_stack_underflow, raise_error);
+}
+
+void emit_stack_overflow_check(SystemAsm& a, uint32_t raise_error) {
+    Xbyak::Label overflow;
+    emit_stack_top(a);
+    a.sub(eax, param_stack_size);
+    a.cmp(a.psp, eax);
+    a.jbe(overflow);
+    a.ret();
+    emit_fail(a, overflow, err_stack_overflow, raise_error);
+}
+
+}  // namespace kalvo
