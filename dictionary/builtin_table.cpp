@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "dictionary/builtin_words.h"
+#include "dictionary/dictionary_words.h"
 #include "dictionary/records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/error_numbers.h"
@@ -122,11 +123,11 @@ constexpr Row rows[] = {
     todo("08H.", Voc::kalvo, ordinary),
     todo("?compile", Voc::kalvo, ordinary),
     todo("?execute", Voc::kalvo, ordinary),
-    todo("execute", Voc::kalvo, ordinary),
-    todo("words", Voc::kalvo, ordinary),
-    todo("xwords", Voc::kalvo, ordinary),
-    dev_only(todo("vocs", Voc::kalvo, ordinary)),
-    todo("current", Voc::kalvo, ordinary),
+    machine("execute", Voc::kalvo, ordinary, gen_execute),
+    cxx("words", Voc::kalvo, ordinary, word_words),
+    cxx("xwords", Voc::kalvo, ordinary, word_xwords),
+    dev_only(cxx("vocs", Voc::kalvo, ordinary, word_vocs)),
+    machine("current", Voc::kalvo, ordinary, gen_current),
     dev_only(todo("update", Voc::kalvo, ordinary)),
     machine("?turnkey", Voc::kalvo, ordinary, gen_turnkey_query),
     constant("?KalvoTurnkey", Voc::kalvo, ordinary, KALVO_RUNTIME_EDITION ? -1 : 0),
@@ -279,7 +280,7 @@ constexpr Row rows[] = {
     todo("true?", Voc::kalvo, ordinary),
 
     // kalvo: dual-mode and compiling words (0x83)
-    todo("WordName$", Voc::kalvo, dual_mode),
+    cxx("WordName$", Voc::kalvo, dual_mode, word_word_name),
     todo("#if", Voc::kalvo, dual_mode),
     same("[if]", Voc::kalvo, dual_mode, "#if"),
     todo("#else", Voc::kalvo, dual_mode),
@@ -300,20 +301,20 @@ constexpr Row rows[] = {
     same("create", Voc::kalvo, dual_mode, "build>"),
     todo(":", Voc::kalvo, dual_mode),
     todo(";", Voc::kalvo, dual_mode),
-    todo("immediate", Voc::kalvo, dual_mode),
+    cxx("immediate", Voc::kalvo, dual_mode, word_immediate),
     todo("literal", Voc::kalvo, dual_mode),
     todo("[", Voc::kalvo, dual_mode),
     todo("]", Voc::kalvo, dual_mode),
     todo("compile", Voc::kalvo, dual_mode),
-    todo("'", Voc::kalvo, dual_mode),
+    cxx("'", Voc::kalvo, dual_mode, word_tick),
     todo("d'", Voc::kalvo, dual_mode),
     todo("recurse", Voc::kalvo, dual_mode),
     same("myself", Voc::kalvo, dual_mode, "recurse"),
     todo("defer", Voc::kalvo, dual_mode),
     todo("struct", Voc::kalvo, dual_mode),
     todo("endstruct", Voc::kalvo, dual_mode),
-    todo("vocabulary", Voc::kalvo, dual_mode),
-    todo("forget", Voc::kalvo, dual_mode),
+    cxx("vocabulary", Voc::kalvo, dual_mode, word_vocabulary),
+    cxx("forget", Voc::kalvo, dual_mode, word_forget),
     todo("false", Voc::kalvo, dual_mode),
     todo("true", Voc::kalvo, dual_mode),
     same("off", Voc::kalvo, dual_mode, "false"),

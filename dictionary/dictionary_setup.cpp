@@ -18,6 +18,7 @@ int template_vocs = 0;
 
 constexpr uint32_t voc_area_mark = 4;
 constexpr uint32_t nia_area_mark = 5;
+constexpr uint32_t end_mark_size = 4;
 
 void copy_name(char (&field)[name_max + 1], const char* name) {
     std::memset(field, 0, sizeof field);
@@ -69,21 +70,19 @@ void build_dictionary_templates() {
 }
 
 void install_vocabularies() {
-    sys.VocArea = allocate_any(voc_area_size, voc_area_mark);
+    sys.VocArea = allocate_any(voc_area_size + end_mark_size, voc_area_mark);
     auto* area = reinterpret_cast<uint8_t*>(uintptr_t(sys.VocArea));
     std::memcpy(area, voc_template, template_vocs * sizeof(VocRecord));
-    int32_t end_mark = voc_end_mark;
-    std::memcpy(area + template_vocs * sizeof(VocRecord), &end_mark, 4);
     sys.NbVocs = uint32_t(template_vocs);
+    write_voc_end_mark();
 }
 
 void install_word_records() {
-    sys.NiaArea = allocate_any(nia_area_size, nia_area_mark);
+    sys.NiaArea = allocate_any(nia_area_size + end_mark_size, nia_area_mark);
     auto* area = reinterpret_cast<uint8_t*>(uintptr_t(sys.NiaArea));
     sys.NiaUsed = uint32_t(builtin_word_count * sizeof(WordRecord));
     std::memcpy(area, word_template, sys.NiaUsed);
-    int32_t end_mark = nia_end_mark;
-    std::memcpy(area + sys.NiaUsed, &end_mark, 4);
+    write_word_end_mark();
 }
 
 void set_builtin_code_sizes() {
@@ -104,6 +103,17 @@ void relocate_word_records() {
             if (r->RunTime) r->RunTime += sys.RelocDelta;
         }
     }
+}
+
+void write_word_end_mark() {
+    int32_t mark = nia_end_mark;
+    std::memcpy(reinterpret_cast<void*>(uintptr_t(sys.NiaArea + sys.NiaUsed)), &mark, end_mark_size);
+}
+
+void write_voc_end_mark() {
+    int32_t mark = voc_end_mark;
+    std::memcpy(reinterpret_cast<void*>(uintptr_t(sys.VocArea + sys.NbVocs * sizeof(VocRecord))), &mark,
+                end_mark_size);
 }
 
 WordRecord* word_record(uint32_t offset) {

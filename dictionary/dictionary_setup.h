@@ -25,6 +25,12 @@ void set_builtin_code_sizes();
 // words and add RelocDelta to Code, CodeEnd and a non-zero RunTime.
 void relocate_word_records();
 
+// The end marks after the last records in use: -3 after the word records
+// (at NiaUsed), -1 after the vocabulary records (at NbVocs x 45). Each area
+// has room for its mark after a full set of records.
+void write_word_end_mark();
+void write_voc_end_mark();
+
 // Word and vocabulary records in the running system.
 struct WordRecord;
 struct VocRecord;

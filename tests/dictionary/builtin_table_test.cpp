@@ -7,16 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "child_run.h"
+#include "dictionary_fixture.h"
 #include "dictionary/builtin_words.h"
 #include "dictionary/records.h"
 #include "kernel/error_numbers.h"
-#include "tests/kernel/system_boot.h"
 
 namespace {
 
 using namespace kalvo;
-using kalvo::testing::boot;
 using kalvo::testing::run_in_child;
 using kalvo::testing::run_word;
 
@@ -116,7 +114,7 @@ const std::vector<std::vector<const char*>> synonym_sets = {
 };
 
 TEST(BuiltinTable, SynonymsShareOneCodeAddress) {
-    boot({"-m2000"});
+    kalvo::testing::boot_dictionary();
     for (const auto& set : synonym_sets) {
         const WordRecord* original = kalvo::testing::find_word(set[0]);
         ASSERT_NE(original, nullptr) << set[0];
@@ -148,14 +146,13 @@ TEST(BuiltinTable, WordsDeclaredButNeverBuiltAreNotImplemented) {
 }
 
 TEST(BuiltinTable, ANotImplementedWordRaisesError124) {
-    boot({"-m2000"});
+    kalvo::testing::boot_dictionary();
     auto run = run_in_child([] { run_word("struct"); });
-    EXPECT_EQ(run.status, 1) << run.output;  // a reported error, then the normal end
-    EXPECT_NE(run.output.find("124"), std::string::npos) << run.output;
+    kalvo::testing::expect_error(run, err_not_implemented);
 }
 
 TEST(BuiltinTable, TheKernelsWordsKeepTheirCode) {
-    boot({"-m2000"});
+    kalvo::testing::boot_dictionary();
     EXPECT_EQ(run_word("KalvoVersion"), (std::vector<int32_t>{0, 49, 0}));
     EXPECT_EQ(run_word("english"), std::vector<int32_t>{0});
     EXPECT_EQ(run_word("french"), std::vector<int32_t>{1});

@@ -1,0 +1,45 @@
+// ', execute and immediate.
+#include "compiler/codegen.h"
+#include "compiler/colon_words.h"
+#include "compiler/interpreter.h"
+#include "dictionary/dictionary.h"
+#include "dictionary/dictionary_setup.h"
+#include "dictionary/dictionary_words.h"
+#include "dictionary/records.h"
+#include "kernel/errors.h"
+#include "kernel/forth_stack.h"
+#include "kernel/system_asm.h"
+#include "kernel/system_code.h"
+#include "kernel/system_vars.h"
+
+namespace kalvo {
+
+void word_tick() {
+    const char* name = parse_name();
+    uint32_t code, word;
+    if (!find_word(name, code, word)) raise_error_text(err_word_not_defined, name);
+    if (sys.State) {
+        compile_literal(int32_t(code));
+        return;
+    }
+    push_param(int32_t(code));
+    check_overflow();
+}
+
+void word_immediate() {
+    require_compile_state();
+    int32_t newest = int32_t(newest_word_of_current());
+    if (newest != no_record) word_record(uint32_t(newest))->Attributes |= attr::immediate;
+}
+
+// The jump keeps execute's own return address on the return stack, so the
+// called code returns straight to execute's caller.
+void gen_execute(SystemAsm& a) {
+    using namespace Xbyak::util;
+    a.call_routine(system_routines().stack_params[1]);
+    a.mov(eax, dword[a.psp]);
+    a.add(a.psp, 4);
+    a.jmp(eax);
+}
+
+}  // namespace kalvo
