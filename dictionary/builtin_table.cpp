@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 
+#include "compiler/source_words.h"
 #include "dictionary/builtin_words.h"
 #include "dictionary/dictionary_words.h"
 #include "dictionary/records.h"
@@ -80,7 +81,7 @@ constexpr Row rows[] = {
     // kalvo: ordinary words (0x81)
     cxx("quit", Voc::kalvo, ordinary, word_quit),
     todo("\"error", Voc::kalvo, ordinary),
-    todo("?load", Voc::kalvo, ordinary),
+    cxx("?load", Voc::kalvo, ordinary, word_query_load),
     cxx("bye", Voc::kalvo, ordinary, word_bye),
     cxx("(bye)", Voc::kalvo, ordinary, word_paren_bye),
     todo("CtrlBreak_off", Voc::kalvo, ordinary),
@@ -291,12 +292,12 @@ constexpr Row rows[] = {
     todo("decimal", Voc::kalvo, dual_mode),
     todo("hex", Voc::kalvo, dual_mode),
     todo(".\"", Voc::kalvo, dual_mode),
-    todo("\"", Voc::kalvo, dual_mode),
+    cxx("\"", Voc::kalvo, dual_mode, word_string_literal),
     same("c\"", Voc::kalvo, dual_mode, "\""),
     same("s\"", Voc::kalvo, dual_mode, "\""),
-    todo("(", Voc::kalvo, dual_mode),
-    todo(")", Voc::kalvo, dual_mode),
-    todo("\\", Voc::kalvo, dual_mode),
+    cxx("(", Voc::kalvo, dual_mode, word_open_comment),
+    cxx(")", Voc::kalvo, dual_mode, word_close_comment),
+    cxx("\\", Voc::kalvo, dual_mode, word_line_comment),
     todo("build>", Voc::kalvo, dual_mode),
     same("create", Voc::kalvo, dual_mode, "build>"),
     todo(":", Voc::kalvo, dual_mode),
@@ -454,7 +455,7 @@ constexpr Row rows[] = {
     routine("?StackOverflow", routine_stack_overflow),
     todo("rt_NewThread", Voc::kalvo, run_time_routine),
     todo("rt_.\"", Voc::kalvo, run_time_routine),
-    todo("rt_\"", Voc::kalvo, run_time_routine),
+    machine("rt_\"", Voc::kalvo, run_time_routine, gen_rt_string),
     todo("rt_build>", Voc::kalvo, run_time_routine),
     todo("rt_LocalBuild>", Voc::kalvo, run_time_routine),
     todo("rt_DynVarNotAll", Voc::kalvo, run_time_routine),
@@ -493,7 +494,7 @@ constexpr Row rows[] = {
     dev_only(todo("mem", Voc::kalvo, interactive)),
     dev_only(todo("limits", Voc::kalvo, interactive)),
     todo("pmode", Voc::kalvo, interactive),
-    todo("\"load", Voc::kalvo, interactive),
+    cxx("\"load", Voc::kalvo, interactive, word_quote_load),
     dev_only(todo("load", Voc::kalvo, interactive)),
     dev_only(todo("ed", Voc::kalvo, interactive)),
     dev_only(todo("use", Voc::kalvo, interactive)),

@@ -1,19 +1,35 @@
 #include "kernel/quit.h"
 
+#include "compiler/interpreter.h"
+#include "compiler/load_files.h"
+#include "compiler/definition_state.h"
+#include "console/console_output.h"
 #include "kernel/allocation.h"
-#include "kernel/bios_output.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/config_block.h"
 #include "kernel/shutdown.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo {
+namespace {
 
-void reset_stacks() {
+#if KALVO_RUNTIME_EDITION
+const char startup_script[] = "\\KALVO\\STARTUPT.FTH";
+#else
+const char startup_script[] = "\\KALVO\\STARTUP.FTH";
+#endif
+
+}  // namespace
+
+void reset_threads() {
     sys.NbThreadsRunning = 1;
     sys.ActiveThreadNo = 0;
     for (int t = 0; t < max_threads; ++t) sys.ThreadLive[t] = 0;
     sys.ThreadLive[0] = 0xFF;
+}
+
+void reset_stacks() {
+    reset_threads();
     for (int t = 0; t < max_threads; ++t) sys.SecondStackPtr[t] = sys.SecondStackTop[t];
     sys.ForthParamSp = sys.ParamStackTop[0];
     sys.ForthReturnSp = sys.ReturnStackTop[0];
@@ -21,20 +37,45 @@ void reset_stacks() {
 
 void print_banner() {
     // The month comes from $month's table (index 3 gives "Apr").
-    bios_print("\r\nKALVO v0.49.a Apr-18-1996\r\n");
+    console_cr();
+    console_type("KALVO v0.49.a Apr-18-1996");
+    console_cr();
 #if KALVO_RUNTIME_EDITION
-    bios_print("   Turnkey edition (no editor, no on-line help, ...)\r\n");
+    console_type("   Turnkey edition (no editor, no on-line help, ...)\r\n");
 #endif
-    bios_print("Memory free: ");
-    bios_print_decimal(int32_t(sys.AreaTop - sys.DataUsed - (sys.CodeBase + sys.CodeHere)));
-    bios_print(" bytes\r\n(Lomem free: ");
-    bios_print_decimal(int32_t(free_low_memory()));
-    bios_print(")\r\n");
+    console_type("Memory free: ");
+    console_print_decimal(int32_t(sys.AreaTop - sys.DataUsed - (sys.CodeBase + sys.CodeHere)));
+    console_type(" bytes\r\n(Lomem free: ");
+    console_print_decimal(int32_t(free_low_memory()));
+    console_type(")");
+    console_cr();
 }
 
 void quit() {
-    reset_stacks();
+    if (sys.ApplicationRanFlag) word_bye();
+    sys.ForthReturnSp = sys.ReturnStackTop[0];
+    if (sys.ActiveThreadNo != 0) {
+        // The values of the thread that was running survive on thread 0's
+        // stack, at the same depth.
+        uint32_t depth = sys.ParamStackTop[sys.ActiveThreadNo] - sys.ForthParamSp;
+        if (depth > param_stack_size) depth = 0;
+        auto* from = reinterpret_cast<const uint8_t*>(uintptr_t(sys.ForthParamSp));
+        auto* to = reinterpret_cast<uint8_t*>(uintptr_t(sys.ParamStackTop[0] - depth));
+        for (uint32_t i = 0; i < depth; ++i) to[i] = from[i];
+        sys.ForthParamSp = sys.ParamStackTop[0] - depth;
+    }
+    reset_threads();
+    for (int t = 0; t < max_threads; ++t) sys.SecondStackPtr[t] = sys.SecondStackTop[t];
     sys.State = 0;
+    sys.CommentDepth = 0;
+    sys.SkipLine = 0;
+    sys.HexMode = 0;
+    sys.EmitRedirect = 0;
+    reset_compiler_state();
+    if (!sys.StartupScriptFlag && !turnkey_flag()) {
+        sys.StartupScriptFlag = 0xFF;
+        load_file(startup_script);
+    }
     sys.BreakCounter = 0;
     sys.BreakPending = 0;
     if (turnkey_flag()) {
@@ -42,13 +83,7 @@ void quit() {
         // an executable cannot carry one yet, so it simply ends.
         leave_program(normal_exit_status());
     }
-    if (!sys.BannerFlag && sys.LoadDepth == 0) {
-        print_banner();
-        sys.BannerFlag = 0xFF;
-    }
-    // The interpreter's main loop follows here; until it exists the program
-    // ends after the banner.
-    leave_program(normal_exit_status());
+    interpret();
 }
 
 }  // namespace kalvo

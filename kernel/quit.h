@@ -12,6 +12,9 @@ namespace kalvo {
 // Resets the thread table to thread 0 alone and empties its stacks.
 void reset_stacks();
 
+// Resets the thread table to thread 0 alone; the stacks keep their cells.
+void reset_threads();
+
 // The banner, printed once when no load file is open.
 void print_banner();
 

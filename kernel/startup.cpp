@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/key_table.h"
+#include "console/keyboard_driver.h"
 #include "data/data_records.h"
 #include "dictionary/dictionary_setup.h"
 #include "kernel/allocation.h"
@@ -275,6 +276,7 @@ void start_system() {
 #endif
     load_keyboard_layout();
     place_system();
+    keyboard_install();
     init_screen_state();
 #if !KALVO_RUNTIME_EDITION
     if (dev) init_editor_settings();

@@ -325,6 +325,10 @@ bool kbd_wait_input(int timeout_ms) {
         }
         if (!waiting && reader_stream_mode && input_ended.load() && host_keys.empty())
             end_of_input();
+        // No host reader and nothing queued: no key can ever come, so an
+        // endless wait is the end of input (a system run without a console,
+        // as the tests run it).
+        if (!waiting && key_ready_fd < 0 && timeout_ms < 0) end_of_input();
         int64_t left = deadline - monotonic_ms();
         if (timeout_ms >= 0 && left <= 0) break;
         timespec ts{time_t(left / 1000), long(left % 1000) * 1000000L};

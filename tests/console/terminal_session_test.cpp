@@ -47,11 +47,14 @@ protected:
 TEST_F(TerminalSession, ShowsTheBannerAndGivesTheTerminalBack) {
     type("cd " + dir + " && stty -g > before");
     type(std::string("KALVO_SCREEN_DUMP=dump ") + KALVO_BIN + " -m200; stty -g > after; echo done > finished");
+    // The system waits at its prompt until (bye) ends it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    type("(bye)");
     ASSERT_TRUE(wait_for_file(dir + "/finished"));
     std::string dump = read_file(dir + "/dump");
     EXPECT_NE(dump.find("KALVO v0.49.a Apr-18-1996"), std::string::npos) << dump;
     EXPECT_NE(dump.find("Memory free: "), std::string::npos) << dump;
-    EXPECT_NE(dump.find("\ncursor 0 4 page 0\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("(0) (bye)"), std::string::npos) << dump;
     EXPECT_EQ(read_file(dir + "/before"), read_file(dir + "/after"));
     // The screen's text stays readable after the end, as on DOS.
     std::system(("tmux -L " + socket + " capture-pane -p -t main > " + dir + "/pane").c_str());

@@ -86,7 +86,7 @@ TEST(AllocationFailure, TooLargeABlockIsReportedWithItsMark) {
 }
 
 TEST(StartupHelpFile, ItsAbsenceEndsTheDevelopmentEditionOnly) {
-    std::string drive = make_drive({"KALVO/KB_US.KKB"});
+    std::string drive = make_drive({"KALVO/KB_US.KKB", "KALVO/STARTUP.FTH", "KALVO/STARTUPT.FTH"});
     std::string env = "KALVO_DRIVE=" + drive;
     auto dev = run_program(KALVO_BIN, {"-m2000"}, {env});
     EXPECT_EQ(dev.output, "\nFile \\KALVO\\KALVO.HLP not found or invalid.\n");
@@ -115,7 +115,9 @@ TEST(ProgramScreenDump, HoldsTheDisplayedPageAndTheCursor) {
     std::string dump = read_file(path);
     unlink(path);
     EXPECT_NE(dump.find("KALVO v0.49.a Apr-18-1996" + std::string(80 - 25, ' ') + "\n"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("\ncursor 0 4 page 0\n"), std::string::npos) << dump;
+    // After the banner the interpreter waits at its first prompt, "(0) ".
+    EXPECT_NE(dump.find("\n(0) " + std::string(76, ' ') + "\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\ncursor 4 5 page 0\n"), std::string::npos) << dump;
 }
 
 }  // namespace

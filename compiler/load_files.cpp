@@ -1,0 +1,196 @@
+#include "compiler/load_files.h"
+
+#include <cstring>
+
+#include "console/console_output.h"
+#include "data/data_records.h"
+#include "dictionary/records.h"
+#include "dictionary/dictionary_setup.h"
+#include "kernel/builtin_variables.h"
+#include "kernel/ctrl_break.h"
+#include "kernel/errors.h"
+#include "kernel/shutdown.h"
+#include "kernel/system_vars.h"
+#include "platform/dos_files.h"
+
+namespace kalvo {
+namespace {
+
+// Refills start once the next line begins this far into the buffer, so a
+// line of up to 255 characters always fits behind it.
+constexpr uint32_t refill_threshold = 8192;
+constexpr uint8_t open_read_deny_all = 0x10;
+constexpr int name_field = 64;  // 63 characters and the NUL
+
+// How many bytes each level's buffer holds: a NUL inside a file is not the
+// end of the data.
+uint32_t buffer_bytes[load_files_max];
+
+char* buffer_of(const LoadFileRecord* r) { return reinterpret_cast<char*>(uintptr_t(r->Buffer)); }
+
+int dos_file_error(uint32_t dos_error) {
+    switch (dos_error) {
+        case platform::dos_file_not_found: return err_file_not_found;
+        case platform::dos_path_not_found: return err_path_not_found;
+        case platform::dos_too_many_open_files: return err_too_many_files;
+        default: return err_access_denied;
+    }
+}
+
+// Reads the next block at BufPos + NextLine; NULs inside the text become
+// blanks so that the line scan sees only real ends.
+void refill(LoadFileRecord* r, int level) {
+    ctrl_break_off();
+    platform::DosResult sought = platform::dos_seek(r->Handle, int32_t(r->BufPos + r->NextLine), 0);
+    if (sought.carry) raise_error_text(dos_file_error(sought.value), r->FileName);
+    r->BufPos += r->NextLine;
+    r->NextLine = 0;
+    char* buf = buffer_of(r);
+    platform::DosResult got = platform::dos_read(r->Handle, buf, load_buffer_chars);
+    if (got.carry) raise_error_text(dos_file_error(got.value), r->FileName);
+    ctrl_break_restore();
+    buffer_bytes[level] = got.value;
+    for (uint32_t i = 0; i < got.value; ++i)
+        if (buf[i] == 0) buf[i] = ' ';
+    buf[got.value] = 0;
+}
+
+// Completes a name: ".FTH" unless one of the last four characters is a
+// dot; dir$ in front of a name that is not absolute, when the result stays
+// under 62 characters.
+bool complete_name(const char* name, char (&out)[name_field]) {
+    uint32_t length = uint32_t(std::strlen(name));
+    if (length >= name_field) return false;
+    std::memcpy(out, name, length + 1);
+    bool has_dot = false;
+    for (uint32_t i = length >= 4 ? length - 4 : 0; i < length; ++i) has_dot |= out[i] == '.';
+    if (!has_dot) {
+        if (length + 4 >= name_field) return false;
+        std::memcpy(out + length, ".FTH", 5);
+        length += 4;
+    }
+    if (out[0] != '\\' && !(length > 1 && out[1] == ':')) {
+        auto* dir = reinterpret_cast<const char*>(uintptr_t(variable_block(var_dir_string) + sizeof(StringHeader)));
+        uint32_t dir_length = uint32_t(std::strlen(dir));
+        if (dir_length && dir_length + length < 62) {
+            std::memmove(out + dir_length, out, length + 1);
+            std::memcpy(out, dir, dir_length);
+        }
+    }
+    return true;
+}
+
+void close_record(LoadFileRecord* r) {
+    if (r->Handle) platform::dos_close(r->Handle);
+    r->Handle = 0;
+    buffer_of(r)[0] = 0;
+}
+
+// The end of the innermost file.
+char* end_of_file(LoadFileRecord* r) {
+    uint32_t last_line = r->LineNo;
+    close_record(r);
+    --sys.LoadDepth;
+    char* empty = buffer_of(r);
+    if (sys.State) {
+        const WordRecord* open = word_record(sys.DefWord);
+        raise_error_line(err_still_compiling, open->Name, last_line);
+    }
+    if (sys.ShutdownFlag) leave_program(normal_exit_status());
+    return empty;
+}
+
+char* take_line(LoadFileRecord* r, uint32_t start, uint32_t end, uint32_t next) {
+    char* buf = buffer_of(r);
+    buf[end] = 0;
+    r->NextLine = next;
+    ++r->LineNo;
+    r->LineStart = uint32_t(uintptr_t(buf + start));
+    return buf + start;
+}
+
+}  // namespace
+
+LoadFileRecord* load_file_record(int level) {
+    return reinterpret_cast<LoadFileRecord*>(uintptr_t(sys.LoadFiles)) + level;
+}
+
+LoadFileRecord* innermost_load_file() {
+    return sys.LoadDepth ? load_file_record(int(sys.LoadDepth) - 1) : nullptr;
+}
+
+void load_file(const char* name) {
+    char full[name_field];
+    if (!complete_name(name, full)) raise_error_text(err_path_not_found, name);
+    // Five levels exist; a sixth file is refused like DOS refuses a handle.
+    if (sys.LoadDepth >= uint32_t(load_files_max)) raise_error_text(err_too_many_files, full);
+    ctrl_break_off();
+    platform::DosResult opened = platform::dos_open(full, open_read_deny_all);
+    ctrl_break_restore();
+    if (opened.carry) raise_error_text(dos_file_error(opened.value), full);
+    int level = int(sys.LoadDepth);
+    LoadFileRecord* r = load_file_record(level);
+    r->Handle = uint16_t(opened.value);
+    r->Buffer = sys.LoadBuffers[level];
+    std::memcpy(r->FileName, full, name_field);
+    if (sys.BannerFlag && sys.LoadDepth == 0 && !sys.ShutdownFlag) {
+        console_cr();
+        console_type("Compiling ");
+    }
+    r->LineNo = 0;
+    r->LineStart = r->Buffer;
+    r->Column = 1;
+    ++sys.LoadDepth;
+    r->BufPos = 0;
+    r->NextLine = 0;
+    refill(r, level);
+}
+
+char* read_load_line() {
+    int level = int(sys.LoadDepth) - 1;
+    LoadFileRecord* r = load_file_record(level);
+    if (r->NextLine >= refill_threshold) refill(r, level);
+    for (;;) {
+        char* buf = buffer_of(r);
+        uint32_t bytes = buffer_bytes[level];
+        uint32_t i = r->NextLine;
+        while (i < bytes && buf[i] != '\r') ++i;
+        if (i + 1 < bytes) {
+            if (buf[i + 1] != '\n') {
+                // A carriage return alone: the file is not a source file.
+                console_type("?");
+                leave_program(1);
+            }
+            return take_line(r, r->NextLine, i, i + 2);
+        }
+        bool full_buffer = r->NextLine == 0 && bytes == load_buffer_chars;
+        if (full_buffer) {
+            // A line longer than the buffer: take what fits as one line.
+            return take_line(r, 0, bytes, bytes);
+        }
+        uint32_t rest_start = r->NextLine;
+        uint32_t rest = bytes - rest_start;
+        refill(r, level);
+        if (buffer_bytes[level] == 0) return end_of_file(r);
+        if (buffer_bytes[level] == rest) {
+            // Nothing came after the rest: it is the last line, even
+            // without CR LF (a lone CR at the very end included).
+            uint32_t end = rest;
+            if (end && buf[end - 1] == '\r') --end;
+            (void)rest_start;
+            return take_line(r, 0, end, rest);
+        }
+    }
+}
+
+bool close_all_load_files(LoadPlace& innermost) {
+    if (sys.LoadDepth == 0) return false;
+    const LoadFileRecord* inner = innermost_load_file();
+    std::memcpy(innermost.name, inner->FileName, name_field);
+    innermost.line = inner->LineNo;
+    innermost.column = inner->Column;
+    for (int level = 0; level < int(sys.LoadDepth); ++level) close_record(load_file_record(level));
+    return true;
+}
+
+}  // namespace kalvo
