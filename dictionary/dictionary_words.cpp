@@ -14,8 +14,9 @@
 
 namespace kalvo {
 
-void word_tick() {
-    const char* name = parse_name();
+void word_tick() { tick(parse_name()); }
+
+void tick(const char* name) {
     uint32_t code, word;
     if (!find_word(name, code, word)) raise_error_text(err_word_not_defined, name);
     if (sys.State) {

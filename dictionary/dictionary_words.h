@@ -8,6 +8,7 @@ namespace kalvo {
 class SystemAsm;
 
 void word_tick();        // '           ( "name" -- addr ), state-smart
+void tick(const char* name);  // ' for a name already read
 void word_immediate();   // immediate   compile state only
 void word_vocabulary();  // vocabulary  ( "name" -- ), execute state only
 void word_forget();      // forget      ( "name" -- ), execute state only

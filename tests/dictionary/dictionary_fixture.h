@@ -31,8 +31,12 @@ inline void boot_dictionary() {
     sys.ForthReturnSp = sys.ReturnStackTop[0];
 }
 
-// The line the name-reading words parse: a NUL before the text (where
-// ParsePos points, as after a previous token) and NULs after it.
+// An input line: a NUL before the text (where ParsePos points, as after a
+// previous token) and NULs after it. The interpreter's scanner also keeps
+// the end of the line it started, which a test cannot set: the tests use
+// this only where a word fails before it reads a name or finds none; the
+// name-reading words themselves are run through the program
+// (dictionary_session_test.cpp).
 inline void set_line(const char* text) {
     std::memset(sys.InputLine, 0, sizeof sys.InputLine);
     std::strncpy(sys.InputLine + 1, text, sizeof sys.InputLine - 3);

@@ -32,16 +32,14 @@ protected:
 Bytes dword_bytes(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 
 TEST_F(DictionaryWords, TickPushesTheCodeAddressInExecuteState) {
-    set_line("kalvoversion");
-    word_tick();
+    tick("kalvoversion");
     EXPECT_EQ(stack(), Stack{int32_t(kalvo::testing::find_word("KalvoVersion")->Code)});
 }
 
 TEST_F(DictionaryWords, TickCompilesTheAddressAsALiteralInCompileState) {
     sys.State = 0xFF;
     uint32_t at = sys.CodeBase + sys.CodeHere;
-    set_line("dup");
-    word_tick();
+    tick("dup");
     Bytes expected = {0x83, 0xEE, 0x04, 0xC7, 0x06};
     for (uint8_t b : dword_bytes(kalvo::testing::find_word("dup")->Code)) expected.push_back(b);
     EXPECT_EQ(code_at(at, 9), expected);
@@ -51,14 +49,12 @@ TEST_F(DictionaryWords, TickCompilesTheAddressAsALiteralInCompileState) {
 
 TEST_F(DictionaryWords, TickOfAnUnknownOrSmudgedWord) {
     expect_error(run_in_child([] {
-                     set_line("nosuch");
-                     word_tick();
+                     tick("nosuch");
                  }),
                  err_word_not_defined, "nosuch");
     expect_error(run_in_child([] {
                      word_record(define("open"))->Attributes |= attr::smudge;
-                     set_line("open");
-                     word_tick();
+                     tick("open");
                  }),
                  err_word_not_defined, "open");
 }

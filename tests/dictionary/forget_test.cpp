@@ -40,8 +40,7 @@ TEST_F(Forget, AWordTakesEveryNewerWordWithItWhateverItsVocabulary) {
     define("b", 12);
     sys.CurrentVoc = 0;
     define("c", 4);
-    set_line("A");
-    word_forget();
+    forget_name("A");
     expect_back_at_start();
     EXPECT_EQ(voc_record(other)->WordsNb, 0u);
     EXPECT_EQ(voc_record(other)->LastWord, -1);
@@ -52,8 +51,7 @@ TEST_F(Forget, AWordTakesEveryNewerWordWithItWhateverItsVocabulary) {
 TEST_F(Forget, AnOlderNamesakeIsFoundAgain) {
     uint32_t older = define("twin");
     define("twin");
-    set_line("twin");
-    word_forget();
+    forget_name("twin");
     EXPECT_EQ(found("twin"), int32_t(older));
     EXPECT_EQ(voc_record(0)->LastWord, int32_t(older));
     EXPECT_EQ(word_record(older)->NextWord, -1);
@@ -62,14 +60,10 @@ TEST_F(Forget, AnOlderNamesakeIsFoundAgain) {
 TEST_F(Forget, AnUnknownNameDoesNothing) {
     define("kept");
     uint32_t used = sys.NiaUsed, here = sys.CodeHere;
-    auto run = run_in_child([] {
-        set_line("nosuchword");
-        word_forget();
-    });
+    auto run = run_in_child([] { forget_name("nosuchword"); });
     EXPECT_TRUE(run.returned()) << run.output;
     EXPECT_EQ(run.output, "");
-    set_line("nosuchword");
-    word_forget();
+    forget_name("nosuchword");
     EXPECT_EQ(sys.NiaUsed, used);
     EXPECT_EQ(sys.CodeHere, here);
 }
@@ -91,12 +85,7 @@ TEST_F(Forget, Refusals) {
         int error;
         const char* culprit;
     } cases[] = {
-        {"a System word",
-         [] {
-             set_line("dup");
-             word_forget();
-         },
-         err_cannot_forget, "dup"},
+        {"a System word", [] { forget_name("dup"); }, err_cannot_forget, "dup"},
         {"System words reached from below", [] { forget_from(0); }, err_cannot_forget, "gmode_or"},
         {"no name",
          [] {
@@ -125,8 +114,7 @@ TEST_F(Forget, Refusals) {
              uint32_t used = define("used");
              word_record(used)->Uses = 1;
              define("user");
-             set_line("used");
-             word_forget();
+             forget_name("used");
          },
          err_word_used, "used"},
         {"a built-in vocabulary", [] { forget_name("graphics"); }, err_cannot_forget, "graphics"},

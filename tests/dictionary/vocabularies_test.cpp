@@ -17,8 +17,7 @@ protected:
 
 TEST_F(Vocabularies, ANewVocabularyIsASonOfTheCurrentOne) {
     sys.CurrentVoc = voc_offset_of("screen");
-    set_line("mywords");
-    word_vocabulary();
+    create_vocabulary("mywords");
     ASSERT_EQ(sys.NbVocs, 8u);
     const VocRecord& v = *voc_record(7 * 45);
     EXPECT_STREQ(v.Name, "mywords");

@@ -2,7 +2,7 @@
 // a name, in order.
 #include <functional>
 
-#include "compiler/interpreter.h"
+#include "compiler/load_files.h"
 #include "dictionary_fixture.h"
 
 namespace {
@@ -20,8 +20,7 @@ TEST_F(WordCreation, TheRecordIsAppendedAndLinkedAsTheNewestOfTheCurrentVocabula
     int32_t before = root.LastWord;
     uint32_t words = root.WordsNb, used = sys.NiaUsed;
     sys.CodeHere += 8;
-    set_line("sq rest");
-    uint32_t w = create_header();
+    uint32_t w = create_header_named("sq");
     EXPECT_EQ(w, used);
     EXPECT_EQ(sys.NiaUsed, used + 84);
     EXPECT_EQ(end_mark_after_words(), -3);
@@ -40,8 +39,6 @@ TEST_F(WordCreation, TheRecordIsAppendedAndLinkedAsTheNewestOfTheCurrentVocabula
     EXPECT_EQ(r.Creator, 0u);
     EXPECT_EQ(r.SrcLine, -1);  // typed at the console
     EXPECT_STREQ(r.SrcFile, "");
-    // The name was cut out of the line: parsing goes on after it.
-    EXPECT_STREQ(parse_name(), "rest");
 }
 
 TEST_F(WordCreation, AnEmptyVocabularyGetsItsFirstWord) {
@@ -81,6 +78,32 @@ void note_dictionary_at_exit() {
         if (n.used == noted.used && n.words == noted.words && n.here == noted.here && n.last == noted.last)
             for (const char* p = unchanged_mark; *p; ++p) platform::video_teletype(uint8_t(*p));
     });
+}
+
+// A word compiled from a file records the file's name without its
+// directories (at most 12 characters) and the 0-based line.
+TEST_F(WordCreation, TheSourcePositionOfAWordFromALoadFile) {
+    sys.LoadDepth = 2;
+    std::strcpy(load_file_record(0)->FileName, "\\KALVO\\OUTER.FTH");
+    LoadFileRecord* inner = load_file_record(1);
+    std::strcpy(inner->FileName, "\\KALVO\\SUB/TEST.FTH");
+    inner->LineNo = 1;
+    variable_cell(var_chat) = 0;
+    uint32_t first = 0;
+    EXPECT_EQ(printed([&] { first = create_header_named("first"); }), "");
+    EXPECT_STREQ(word_record(first)->SrcFile, "TEST.FTH");
+    EXPECT_EQ(word_record(first)->SrcLine, 0);
+
+    std::strcpy(inner->FileName, "\\KALVO\\AVERYLONGNAME.FTH");
+    inner->LineNo = 42;
+    variable_cell(var_chat) = -1;  // one dot per word loaded
+    uint32_t second = 0;
+    EXPECT_EQ(printed([&] { second = create_header_named("second"); }), ".");
+    EXPECT_STREQ(word_record(second)->SrcFile, "AVERYLONGNAM");
+    EXPECT_EQ(word_record(second)->SrcLine, 41);
+
+    sys.LoadDepth = 0;  // typed at the console: no dot
+    EXPECT_EQ(printed([] { create_header_named("third"); }), "");
 }
 
 struct Refusal {
