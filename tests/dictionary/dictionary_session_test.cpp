@@ -74,9 +74,14 @@ TEST(DictionarySession, AWordGoesIntoTheCurrentVocabulary) {
     EXPECT_EQ(out.find("x : Word not found"), out.rfind("x : Word not found")) << out;  // the first x ran
 }
 
-TEST(DictionarySession, TheRuntimeEditionHasNoVocs) {
+TEST(DictionarySession, TheRuntimeEditionLeavesTheToolsOutAndKeepsDirInTheRoot) {
     std::string out = session("vocs\n", KALVOT_BIN);
     EXPECT_TRUE(contains(out, "\nvocs : Word not found and not a number")) << out;
+    out = session("words\n", KALVOT_BIN);
+    EXPECT_TRUE(contains(out, "\n\nVocabulary: kalvo                             Number of words:  410\ndir$ WordSize "))
+        << out;
+    out = session("editor\n", KALVOT_BIN);  // no such vocabulary
+    EXPECT_TRUE(contains(out, "\neditor : Word not found and not a number")) << out;
     out = session("vocabulary mywords\n", KALVOT_BIN);
     EXPECT_FALSE(contains(out, "mywords :")) << out;
 }
