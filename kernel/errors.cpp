@@ -20,10 +20,6 @@
 
 namespace kalvo {
 
-// The load files come with the interpreter's loader; while it is not linked
-// in, no file can be open.
-[[gnu::weak]] bool close_all_load_files(LoadPlace& innermost);
-
 namespace {
 
 // What a raiser asks for. The number is this edition's.
@@ -88,7 +84,7 @@ void show_failing_stack(uint32_t thread, uint32_t psp) {
 
 // Step 9.
 bool close_load_files() {
-    if (sys.LoadDepth == 0 || !close_all_load_files) return false;
+    if (sys.LoadDepth == 0) return false;
     LoadPlace place;
     if (!close_all_load_files(place)) return false;
     console_type("File: ");

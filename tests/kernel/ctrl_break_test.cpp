@@ -177,7 +177,7 @@ TEST_F(CtrlBreak, ASynchronousBreakKeyIsOnlyNoted) {
 
 // ---- Where a waiting break is taken ----------------------------------------------
 
-const std::string no_stack_interpreter = "\nStack: empty\nCalls: interpret \n";
+const std::string no_stack_interpreter = "\r\nStack: empty\r\nCalls: interpret \r\n";
 
 TEST(CtrlBreakRaised, WhenTheOutermostHoldEnds) {
     ChildRun run = run_error_child([] {
@@ -195,7 +195,7 @@ TEST(CtrlBreakRaised, WhenTheMachineCodeHoldEnds) {
         run_forth(code_calling({off_routine(), restore_routine()}));
     });
     EXPECT_TRUE(std::regex_match(report_of(run),
-                                 std::regex("\\nStack: empty\\nCalls: [0-9A-F]{8} interpret \\nCtrl-Break\\.")))
+                                 std::regex("\\r\\nStack: empty\\r\\nCalls: [0-9A-F]{8} interpret \\r\\nCtrl-Break\\.")))
         << run.output;
 }
 
@@ -206,7 +206,7 @@ TEST(CtrlBreakRaised, WhenACxxWordReturnsToGeneratedCode) {
         run_forth(code_calling({find_word("#cmdargs")->Code}));
     });
     EXPECT_TRUE(std::regex_match(
-        report_of(run), std::regex("\\nStack: [0-9]+ \\nCalls: [0-9A-F]{8} interpret \\nCtrl-Break\\.")))
+        report_of(run), std::regex("\\r\\nStack: [0-9]+ \\r\\nCalls: [0-9A-F]{8} interpret \\r\\nCtrl-Break\\.")))
         << run.output;
 }
 
@@ -225,9 +225,14 @@ void keyboard_irq(platform::IrqContext& ctx) {
     platform::pic_write(0x20, 0x20);
 }
 
-TEST(CtrlBreakRaised, StopsARunawayLoopOfGeneratedCode) {
+// The break reaches the system either through a bare IRQ 1 handler that
+// passes the key on at once, or through the keyboard driver that start-up
+// installed.
+class RunawayLoop : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RunawayLoop, IsStoppedByABreakFromTheHost) {
     ChildRun run = run_error_child([] {
-        platform::irq_set_handler(platform::irq_keyboard, keyboard_irq);
+        if (!GetParam()) platform::irq_set_handler(platform::irq_keyboard, keyboard_irq);
         platform::kbd_host_stop();
         int keys[2];
         if (pipe(keys)) _exit(96);
@@ -245,5 +250,8 @@ TEST(CtrlBreakRaised, StopsARunawayLoopOfGeneratedCode) {
     EXPECT_EQ(report_of(run), no_stack_interpreter + "Ctrl-Break.") << run.output;
     EXPECT_EQ(run.status, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(CtrlBreakRaised, RunawayLoop, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "KeyboardDriver" : "BareHandler"; });
 
 }  // namespace

@@ -35,7 +35,7 @@ inline ChildRun run_error_child(const std::function<void()>& body) {
 // The report: what the child printed before quit's banner; empty when quit
 // never printed its banner (the program did not get back to quit).
 inline std::string report_of(const ChildRun& run) {
-    size_t banner = run.output.find("\nKALVO v0.49.a");
+    size_t banner = run.output.find("\r\nKALVO v0.49.a");
     return banner == std::string::npos ? std::string() : run.output.substr(0, banner);
 }
 

@@ -3,15 +3,23 @@
 // processor exceptions and the "error word.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "compiler/load_files.h"
+#include "dictionary/dictionary.h"
 #include "dictionary/dictionary_setup.h"
+#include "dictionary/records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/errors.h"
 #include "kernel/system_code.h"
+#include "platform/dos_drive.h"
+#include "platform/keyboard_hw.h"
+#include "../support/run_program.h"
 #include "error_child.h"
 
 namespace {
@@ -19,7 +27,7 @@ namespace {
 using namespace kalvo;
 using namespace kalvo::testing;
 
-const std::string no_stack_interpreter = "\nStack: empty\nCalls: interpret \n";
+const std::string no_stack_interpreter = "\r\nStack: empty\r\nCalls: interpret \r\n";
 
 TEST(ErrorReport, AnUnknownTokenAtTheConsole) {
     ChildRun run = run_error_child([] { raise_error_text(err_word_not_found, "foo"); });
@@ -60,7 +68,7 @@ TEST(ErrorReport, TheStackIsShownInDecimalDeepestFirst) {
         set_stack({1, -2, 26});
         raise_error(err_stack_underflow);
     });
-    EXPECT_EQ(report_of(run), "\nStack: 1 -2 26 \nCalls: interpret \nStack -> underflow") << run.output;
+    EXPECT_EQ(report_of(run), "\r\nStack: 1 -2 26 \r\nCalls: interpret \r\nStack -> underflow") << run.output;
 }
 
 TEST(ErrorReport, AStackPointerOutsideTheStackShowsAnEmptyStack) {
@@ -83,8 +91,8 @@ TEST(ErrorReport, ThreadsAndTheActiveThread) {
         raise_error(err_stack_underflow);
     });
     EXPECT_EQ(report_of(run),
-              "\nThreads running: 0 2 5 \nActive thread was thread #2\nStack: 9 \n"
-              "Thread #2\nStack -> underflow")
+              "\r\nThreads running: 0 2 5 \r\nActive thread was thread #2\r\nStack: 9 \r\n"
+              "Thread #2\r\nStack -> underflow")
         << run.output;
 }
 
@@ -115,14 +123,69 @@ TEST(ErrorReport, CallsAreNamedByTheWordsContainingThem) {
         run_forth(code_pushing_then_failing({0x12345678, own, inside_code_of("memfree")}));
     });
     std::string report = report_of(run);
-    EXPECT_TRUE(std::regex_match(report, std::regex("\nStack: empty\nCalls: memfree [0-9A-F]{8} "
-                                                    "12345678 interpret \nStack -> underflow")))
+    EXPECT_TRUE(std::regex_match(report, std::regex("\r\nStack: empty\r\nCalls: memfree [0-9A-F]{8} "
+                                                    "12345678 interpret \r\nStack -> underflow")))
         << run.output;
 }
 
 TEST(ErrorReport, NoTraceWhenTheTopCellIsNoCodeAddress) {
     ChildRun run = run_error_child([] { run_forth(code_pushing_then_failing({0x12345678})); });
-    EXPECT_EQ(report_of(run), "\nStack: empty\nStack -> underflow") << run.output;
+    EXPECT_EQ(report_of(run), "\r\nStack: empty\r\nStack -> underflow") << run.output;
+}
+
+// Lines for the interpreter that quit restarts after the error.
+void type_after_the_error(const char* lines) {
+    platform::kbd_host_stop();
+    int keys[2];
+    if (pipe(keys) || write(keys[1], lines, strlen(lines)) != ssize_t(strlen(lines))) _exit(96);
+    close(keys[1]);
+    platform::kbd_host_start_fd(keys[0], true);
+}
+
+// The next line shows what is left: the word is not found, and memfree
+// (left on the stack by the line after) is what it was before the
+// definition began.
+TEST(ErrorReport, TheOpenDefinitionIsForgottenWithItsCode) {
+    fresh_boot();
+    int32_t memfree_at_start = run_word("memfree").at(0);
+    ChildRun run = run_error_child([] {
+        type_after_the_error("broken\nmemfree nosuch\n");
+        uint32_t w = create_header_named("broken");
+        word_record(w)->Attributes |= attr::smudge;
+        sys.DefWord = w;
+        place_code({0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90});
+        raise_error_text(err_word_not_found, "oops");
+    });
+    size_t report = run.output.find("oops : ");
+    ASSERT_NE(report, std::string::npos) << run.output;
+    std::string after = run.output.substr(report);
+    EXPECT_NE(after.find("broken : Word not found and not a number"), std::string::npos) << run.output;
+    EXPECT_NE(after.find("Stack: " + std::to_string(memfree_at_start) + " \r\nCalls: interpret \r\nnosuch : "),
+              std::string::npos)
+        << run.output;
+}
+
+// Two load files, the inner one loaded from the outer one's first line; the
+// error strikes on the inner one's second line. Both are closed: the
+// inner file's third line is never read.
+TEST(ErrorReport, LoadFilesAreClosedAndTheInnerOneNamed) {
+    std::string root = make_drive({"KALVO/STARTUP.FTH"});
+    std::ofstream(root + "/OUTER.FTH") << "first\r\nsecond\r\n";
+    std::ofstream(root + "/INNER.FTH") << "one\r\ntwo\r\nnever_read\r\n";
+    ChildRun run = run_error_child([root] {
+        platform::drive_init(root.c_str());
+        load_file("OUTER");
+        read_load_line();
+        load_file("INNER");
+        read_load_line();
+        read_load_line();
+        raise_error_text(err_word_not_found, "two");
+    });
+    std::filesystem::remove_all(root);
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\r\nFile: INNER\\.FTH  Line: [0-9]+  Col: [0-9]+\r\n"
+                                                         "two : Word not found and not a number")))
+        << run.output;
+    EXPECT_EQ(run.output.find("never_read"), std::string::npos) << run.output;
 }
 
 struct ExceptionCase {
@@ -176,7 +239,7 @@ TEST(ErrorReport, AFaultShowsTheStackOfTheFaultingCode) {
         // sub esi,4; mov dword [esi],7; ud2
         run_forth(place_code({0x83, 0xEE, 0x04, 0xC7, 0x06, 0x07, 0x00, 0x00, 0x00, 0x0F, 0x0B}));
     });
-    EXPECT_EQ(report_of(run), "\nStack: 7 \nCalls: interpret \nIllegal 386 code operation") << run.output;
+    EXPECT_EQ(report_of(run), "\r\nStack: 7 \r\nCalls: interpret \r\nIllegal 386 code operation") << run.output;
 }
 
 // A string as the string words make them: a 16-byte header, then the body.

@@ -64,7 +64,7 @@ TEST_P(Underflow, IsReportedAsIfTheCallerHadFailed) {
         set_stack(cells(GetParam().depth));
         run_forth(code_calling(relocated(system_routines().stack_params[GetParam().check])));
     });
-    EXPECT_EQ(report_of(run), std::string("\n") + GetParam().stack + "\nCalls: interpret \nStack -> underflow")
+    EXPECT_EQ(report_of(run), std::string("\r\n") + GetParam().stack + "\r\nCalls: interpret \r\nStack -> underflow")
         << run.output;
 }
 
@@ -78,7 +78,7 @@ TEST(StackCheck, APointerAboveTheTopIsAnUnderflow) {
         sys.ForthParamSp += 4;
         run_forth(code_calling(relocated(system_routines().stack_params[1])));
     });
-    EXPECT_EQ(report_of(run), "\nStack: empty\nCalls: interpret \nStack -> underflow") << run.output;
+    EXPECT_EQ(report_of(run), "\r\nStack: empty\r\nCalls: interpret \r\nStack -> underflow") << run.output;
 }
 
 TEST(StackCheck, SixteenCellsAreAnOverflow) {
@@ -87,7 +87,7 @@ TEST(StackCheck, SixteenCellsAreAnOverflow) {
         run_forth(code_calling(relocated(system_routines().stack_overflow)));
     });
     EXPECT_EQ(report_of(run),
-              "\nStack: 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 \nCalls: interpret \nStack -> overflow")
+              "\r\nStack: 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 \r\nCalls: interpret \r\nStack -> overflow")
         << run.output;
 }
 
@@ -98,9 +98,9 @@ TEST(StackCheck, AVariablePushedOntoFifteenCells) {
         set_stack(cells(15));
         run_forth(code_calling(find_word("base")->Code));
     });
-    EXPECT_TRUE(std::regex_match(report_of(run), std::regex("\\nStack: 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 "
-                                                            "[0-9]+ \\nCalls: [0-9A-F]{8} interpret "
-                                                            "\\nStack -> overflow")))
+    EXPECT_TRUE(std::regex_match(report_of(run), std::regex("\\r\\nStack: 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 "
+                                                            "[0-9]+ \\r\\nCalls: [0-9A-F]{8} interpret "
+                                                            "\\r\\nStack -> overflow")))
         << run.output;
 }
 
