@@ -11,6 +11,7 @@
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
 #include "platform/dos_drive.h"
+#include "platform/dos_files.h"
 #include "platform/exceptions.h"
 #include "platform/memory_pools.h"
 #include "platform/process.h"
@@ -19,6 +20,8 @@
 namespace kalvo::testing {
 
 inline void boot(std::vector<std::string> args = {}) {
+    // Each boot opens the help file again; the last one's handle goes back.
+    if (sys.HelpHandle) platform::dos_close(sys.HelpHandle);
     args.insert(args.begin(), "kalvo");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
