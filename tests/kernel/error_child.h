@@ -10,19 +10,13 @@
 
 #include "../dictionary/child_run.h"
 #include "kernel/system_vars.h"
-#include "platform/dos_files.h"
 #include "system_boot.h"
 
 namespace kalvo::testing {
 
-// Boots afresh. Each boot opens the help file and keeps it open; the
-// handles of earlier boots are closed first so that the 15 file handles
-// never run out, however many boots came before.
-inline void fresh_boot(const std::vector<std::string>& args = {"-m2000"}) {
-    constexpr uint16_t first_file_handle = 5, last_file_handle = 19;
-    for (uint16_t h = first_file_handle; h <= last_file_handle; ++h) platform::dos_close(h);
-    boot(args);
-}
+// Boots afresh with a small code and data block (2000 KB), as every case
+// here does.
+inline void fresh_boot() { boot({"-m2000"}); }
 
 // Runs body in a freshly booted child; body is expected to end in an error.
 inline ChildRun run_error_child(const std::function<void()>& body) {
