@@ -14,10 +14,12 @@
 #include "dictionary/records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/error_numbers.h"
+#include "kernel/errors.h"
 #include "kernel/kernel_words.h"
 #include "kernel/shutdown.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
+#include "tools/stack_display.h"
 
 namespace kalvo {
 
@@ -59,8 +61,8 @@ constexpr Row var(const char* name, Voc voc, BuiltinVariable record) {
 constexpr Row constant(const char* name, Voc voc, uint8_t attributes, int32_t value) {
     return {{name, voc, attributes, Impl::constant, nullptr, nullptr, value}, Edition::both, nullptr};
 }
-constexpr Row routine(const char* name, RoutineId id) {
-    return {{name, Voc::kalvo, run_time_routine, Impl::routine, nullptr, nullptr, id}, Edition::both, nullptr};
+constexpr Row routine(const char* name, RoutineId id, uint8_t attributes = run_time_routine) {
+    return {{name, Voc::kalvo, attributes, Impl::routine, nullptr, nullptr, id}, Edition::both, nullptr};
 }
 constexpr Row same(const char* name, Voc voc, uint8_t attributes, const char* original) {
     return {{name, voc, attributes, Impl::synonym, nullptr, nullptr, -1}, Edition::both, original};
@@ -80,12 +82,12 @@ constexpr Row runtime_only(Row r) {
 constexpr Row rows[] = {
     // kalvo: ordinary words (0x81)
     cxx("quit", Voc::kalvo, ordinary, word_quit),
-    todo("\"error", Voc::kalvo, ordinary),
+    cxx("\"error", Voc::kalvo, ordinary, word_quote_error),
     cxx("?load", Voc::kalvo, ordinary, word_query_load),
     cxx("bye", Voc::kalvo, ordinary, word_bye),
     cxx("(bye)", Voc::kalvo, ordinary, word_paren_bye),
-    todo("CtrlBreak_off", Voc::kalvo, ordinary),
-    todo("CtrlBreak_restore", Voc::kalvo, ordinary),
+    routine("CtrlBreak_off", routine_ctrl_break_off, ordinary),
+    routine("CtrlBreak_restore", routine_ctrl_break_restore, ordinary),
     todo("KbdFile", Voc::kalvo, ordinary),
     dev_only(todo("trace_page", Voc::kalvo, ordinary)),
     dev_only(todo("trace_clear", Voc::kalvo, ordinary)),
@@ -94,7 +96,7 @@ constexpr Row rows[] = {
     dev_only(todo("trace_.", Voc::kalvo, ordinary)),
     dev_only(todo("trace_.S", Voc::kalvo, ordinary)),
     dev_only(todo("trace_type", Voc::kalvo, ordinary)),
-    todo(".S", Voc::kalvo, ordinary),
+    cxx(".S", Voc::kalvo, ordinary, word_dot_s),
     todo("NbThreads", Voc::kalvo, ordinary),
     todo("ActiveThread", Voc::kalvo, ordinary),
     todo("Yield", Voc::kalvo, ordinary),
@@ -444,14 +446,14 @@ constexpr Row rows[] = {
     todo("interpret", Voc::kalvo, run_time_routine),
     todo("_readline", Voc::kalvo, run_time_routine),
     todo("_readloadline", Voc::kalvo, run_time_routine),
-    todo("?Stack1Param", Voc::kalvo, run_time_routine),
-    todo("?Stack2Param", Voc::kalvo, run_time_routine),
-    todo("?Stack3Param", Voc::kalvo, run_time_routine),
-    todo("?Stack4Param", Voc::kalvo, run_time_routine),
-    todo("?Stack5Param", Voc::kalvo, run_time_routine),
-    todo("?Stack6Param", Voc::kalvo, run_time_routine),
-    todo("?Stack7Param", Voc::kalvo, run_time_routine),
-    todo("?Stack8Param", Voc::kalvo, run_time_routine),
+    routine("?Stack1Param", RoutineId(routine_stack_1_param + 0)),
+    routine("?Stack2Param", RoutineId(routine_stack_1_param + 1)),
+    routine("?Stack3Param", RoutineId(routine_stack_1_param + 2)),
+    routine("?Stack4Param", RoutineId(routine_stack_1_param + 3)),
+    routine("?Stack5Param", RoutineId(routine_stack_1_param + 4)),
+    routine("?Stack6Param", RoutineId(routine_stack_1_param + 5)),
+    routine("?Stack7Param", RoutineId(routine_stack_1_param + 6)),
+    routine("?Stack8Param", RoutineId(routine_stack_1_param + 7)),
     routine("?StackOverflow", routine_stack_overflow),
     todo("rt_NewThread", Voc::kalvo, run_time_routine),
     todo("rt_.\"", Voc::kalvo, run_time_routine),

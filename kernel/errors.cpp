@@ -1,5 +1,7 @@
 #include "kernel/errors.h"
 
+#include "data/string_check.h"
+
 #include "compiler/load_files.h"
 #include "console/console_output.h"
 #include "dictionary/dictionary.h"
@@ -243,6 +245,9 @@ void on_processor_exception() {
 
 void word_quote_error() {
     check_params(1);
+    // The message is printed by the error routine: a wild address must be
+    // refused here, not fault in the middle of the report.
+    check_string(uint32_t(param(0)));
     const char* text = reinterpret_cast<const char*>(uintptr_t(pop_param()));
     raise_user_error(text);
 }

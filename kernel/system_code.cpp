@@ -1,6 +1,7 @@
 #include "kernel/system_code.h"
 
 #include "dictionary/builtin_words.h"
+#include "dictionary/word_name.h"
 #include "dictionary/dictionary_setup.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/ctrl_break.h"
@@ -194,11 +195,15 @@ void generate_system_code() {
     SystemAsm a(image, image_capacity);
     emit_transitions(a);
     emit_checks_and_hold_off(a);
+    emit_word_name_routines(a);
 
     for (int i = 0; i < builtin_word_count; ++i) {
         const BuiltinWord& w = builtin_words[i];
         if (w.impl == Impl::routine) {
             static_assert(int(routine_stack_overflow) == int(shared_stack_overflow));
+            static_assert(int(routine_stack_1_param) == int(shared_stack_1_param));
+            static_assert(int(routine_ctrl_break_off) == int(shared_ctrl_break_off));
+            static_assert(int(routine_ctrl_break_restore) == int(shared_ctrl_break_restore));
             const Range& r = shared_ranges[w.param];
             set_builtin_template_code(i, r.start, r.end);
             continue;
