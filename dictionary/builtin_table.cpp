@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "compiler/source_words.h"
+#include "data/flag_words.h"
 #include "dictionary/builtin_words.h"
 #include "dictionary/dictionary_words.h"
 #include "dictionary/records.h"
@@ -277,10 +278,10 @@ constexpr Row rows[] = {
     todo("$searchstr", Voc::kalvo, ordinary),
     todo("$month", Voc::kalvo, ordinary),
     todo("$input", Voc::kalvo, ordinary),
-    todo("false!", Voc::kalvo, ordinary),
-    todo("true!", Voc::kalvo, ordinary),
-    todo("false?", Voc::kalvo, ordinary),
-    todo("true?", Voc::kalvo, ordinary),
+    machine("false!", Voc::kalvo, ordinary, gen_false_store),
+    machine("true!", Voc::kalvo, ordinary, gen_true_store),
+    machine("false?", Voc::kalvo, ordinary, gen_false_query),
+    machine("true?", Voc::kalvo, ordinary, gen_true_query),
 
     // kalvo: dual-mode and compiling words (0x83)
     cxx("WordName$", Voc::kalvo, dual_mode, word_word_name),

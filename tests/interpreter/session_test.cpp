@@ -36,6 +36,101 @@ TEST(Session, TheRoadOfATypicalRequest) {
     EXPECT_EQ(s.after_banner(": sq dup * ;\n5 sq .\n"), "\n(0) : sq dup * ; \n(0) 5 sq . 25\n(0) ");
 }
 
+// The message lines of the reports in an output, in order.
+std::vector<std::string> report_lines(const std::string& out, const std::string& prefix) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while ((at = out.find("\n" + prefix, at)) != std::string::npos) {
+        size_t end = out.find('\n', at + 1);
+        lines.push_back(out.substr(at + 1, end - at - 1));
+        at = end;
+    }
+    return lines;
+}
+
+TEST(Session, AnErrorInANestedFileClosesBothAndNamesTheInnerOne) {
+    Session s;
+    s.file("OUTER.FTH", "1\r\ns\" INNER\" \"load 2\r\n3\r\n");
+    s.file("INNER.FTH", "10 20\r\n30 nosuch 40\r\n50\r\n");
+    std::string out = s.after_banner("s\" OUTER\" \"load\n.S\n");
+    EXPECT_NE(out.find("\nStack: 1 2 10 20 30 \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nFile: INNER.FTH  Line: 2  Col: 4\nnosuch : Word not found and not a number\n"),
+              std::string::npos) << out;
+    // Both files are closed: the next line comes from the console, whose
+    // stack the report emptied, and neither 3 nor 50 ran.
+    EXPECT_NE(out.find("(0) .S Stack: empty"), std::string::npos) << out;
+}
+
+TEST(Session, ABrokenDefinitionIsGoneWithItsCodeSpace) {
+    Session s;
+    std::string out = s.after_banner("memfree .\n: broken dup\ndup dup nosuch\nmemfree .\nbroken\n");
+    auto free_figures = report_lines(out, "(0) memfree . ");
+    ASSERT_EQ(free_figures.size(), 2u) << out;
+    EXPECT_EQ(free_figures[0], free_figures[1]);
+    EXPECT_NE(out.find("\nbroken : Word not found and not a number\n"), std::string::npos) << out;
+}
+
+TEST(Session, ALoadFileEndingInsideADefinitionIsError29) {
+    Session s;
+    s.file("HALF.FTH", "\\ a definition left open\r\n: unfinished dup\r\ndup\r\n");
+    std::string out = s.after_banner("s\" HALF\" \"load\nunfinished\n");
+    EXPECT_NE(out.find("\nunfinished (line #3) : Still in compile state (missing ;)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nunfinished : Word not found and not a number\n"), std::string::npos) << out;
+}
+
+TEST(Session, LoadFileLinesWithoutAnEndOrWithNulsStillEnd) {
+    Session s;
+    s.file("RAGGED.FTH", std::string("1 2\r\n3 \0 4\r\n5", 15));
+    std::string out = s.after_banner("s\" RAGGED\" \"load\n.S\n");
+    EXPECT_NE(out.find("Stack: 1 2 3 4 5 "), std::string::npos) << out;
+    s.file("LONG.FTH", std::string(9000, ' ') + "7\r\n");
+    out = s.after_banner("s\" LONG\" \"load\n.S\n");
+    EXPECT_NE(out.find("Stack: 7 "), std::string::npos) << out;
+}
+
+TEST(Session, ALoneCarriageReturnInAFileEndsTheProgram) {
+    Session s;
+    s.file("BADEND.FTH", "1\r2\r\n");
+    auto run = s.run("s\" BADEND\" \"load\n.S\n");
+    EXPECT_EQ(run.output.substr(run.output.size() - 1), "?");
+}
+
+TEST(Session, ASixthNestedFileIsRefused) {
+    Session s;
+    for (int i = 1; i <= 6; ++i)
+        s.file("N" + std::to_string(i) + ".FTH", i < 6 ? "s\" N" + std::to_string(i + 1) + "\" \"load\r\n" : "99\r\n");
+    std::string out = s.after_banner("s\" N1\" \"load\n");
+    EXPECT_NE(out.find("\nFile: N5.FTH  Line: 1  Col: 7\nN6.FTH : DOS filesystem -> Too many open files\n"),
+              std::string::npos) << out;
+}
+
+TEST(Session, TokensCommentsAndCharacterValues) {
+    Session s;
+    std::string out = s.after_banner("'A 'AB 0x1F ( a ( b ) c ) 7 \\ 8\n.S\n)\n");
+    EXPECT_NE(out.find("Stack: 65 16706 31 7 "), std::string::npos) << out;
+    EXPECT_NE(out.find("\n) : Bad right comment sign (lacks left sign: ')')\n"), std::string::npos) << out;
+}
+
+TEST(Session, AVocabularyNameSelectsTheSearchOrder) {
+    Session s;
+    std::string out = s.after_banner("vocabulary mywords mywords current : x 42 ;\nx .S\nkalvo x\n");
+    EXPECT_NE(out.find("x .S Stack: 42 "), std::string::npos) << out;
+    EXPECT_NE(out.find("\nx : Word not found and not a number\n"), std::string::npos) << out;
+}
+
+TEST(Session, HeaderCreationRefusals) {
+    Session s;
+    std::string out = s.after_banner(": dup 1 ;\n5 dup .S\n: 123 ;\n: " + std::string(33, 'n') +
+                                     " ;\nforget nosuchword\nforget dup\nforget dup\n");
+    EXPECT_NE(out.find("Stack: 5 1 "), std::string::npos) << out;
+    EXPECT_NE(out.find("\n123 : Cannot redefine a number\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" : Invalid word name\n"), std::string::npos) << out;
+    // The first forget dup removes the new dup; the second meets the
+    // built-in one.
+    EXPECT_NE(out.find("\ndup : This word can't be forgotten\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("nosuchword :"), std::string::npos) << out;
+}
+
 TEST(Session, AnUnknownTokenGivesTheExactReport) {
     Session s;
     auto run = s.run("foo\n");
