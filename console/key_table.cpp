@@ -72,6 +72,11 @@ const uint16_t* named_key_codes(int entry) {
     return entry >= 0 && entry < key_name_count ? key_names[entry].link : nullptr;
 }
 
+uint16_t named_key_code(int entry, KeyClass c) {
+    const uint16_t* codes = named_key_codes(entry);
+    return codes ? codes[c] : 0;
+}
+
 int link_key_names(KeyRecord* table) {
     int found[key_name_count];
     for (int e = 0; e < key_name_count; ++e) {

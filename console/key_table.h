@@ -65,5 +65,7 @@ int link_key_names(KeyRecord* table);
 // The codes of a named key's record, through its link (plain code first);
 // nullptr before a layout was linked.
 const uint16_t* named_key_codes(int entry);
+// A named key's code of one class; 0 before a layout was linked.
+uint16_t named_key_code(int entry, KeyClass c);
 
 }  // namespace kalvo

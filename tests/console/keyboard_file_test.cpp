@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "../support/run_program.h"
+#include "keyboard_fixture.h"
 #include "console/key_table.h"
 #include "platform/dos_drive.h"
 
 namespace {
 
 using namespace kalvo;
+using kalvo::testing::key_record_named;
 
 const char us_layout[] = "\\KALVO\\KB_US.KKB";
 
@@ -37,17 +39,12 @@ protected:
     static std::string layout_bytes(uint16_t count, const std::string& records) {
         return std::string{char(count & 0xFF), char(count >> 8)} + records;
     }
-    static int record_named(const char* name) {
-        for (int i = 0; i < key_records_max && key_table[i].scan != 0; ++i)
-            if (std::strcmp(key_table[i].name, name) == 0) return i;
-        return -1;
-    }
 };
 
 TEST_F(KeyLayoutLoading, TheUsLayoutLinksEveryKeyName) {
     ASSERT_EQ(load(us_layout), KeyFileStatus::loaded);
     for (int e = 0; e < key_name_count; ++e) {
-        int r = record_named(key_name(e));
+        int r = key_record_named(key_name(e));
         ASSERT_GE(r, 0) << key_name(e);
         EXPECT_EQ(named_key_codes(e), key_table[r].codes) << key_name(e);
         for (int c = 0; c < key_class_count; ++c) EXPECT_NE(key_table[r].codes[c], key_code_none) << key_name(e);
@@ -58,7 +55,7 @@ TEST_F(KeyLayoutLoading, TheUsLayoutLinksEveryKeyName) {
     EXPECT_EQ(named_key_codes(key_name_f1)[key_shift], 0x0254);
     EXPECT_EQ(named_key_codes(key_name_alt_a)[key_alt], 0x081E);
     // Records without a name of the table keep "none" for the driver.
-    int caps = record_named("CAPS");
+    int caps = key_record_named("CAPS");
     ASSERT_GE(caps, 0);
     EXPECT_EQ(key_table[caps].codes[key_plain], key_code_none);
 }
@@ -93,15 +90,15 @@ TEST_F(KeyLayoutLoading, LinkingNamesTheFirstMissingKeyAndLinksNothing) {
     const uint16_t* f7 = named_key_codes(key_name_f1 + 6);
     KeyRecord table[key_records_max + 1];
     std::memcpy(table, key_table, sizeof table);
-    int r = record_named("F7");
+    int r = key_record_named("F7");
     std::strcpy(table[r].name, "f7");  // names are case-sensitive
-    uint16_t codes_before = table[record_named("F1")].codes[key_plain];
+    uint16_t codes_before = table[key_record_named("F1")].codes[key_plain];
     EXPECT_EQ(link_key_names(table), key_name_f1 + 6);
     EXPECT_EQ(named_key_codes(key_name_f1 + 6), f7);
-    EXPECT_EQ(table[record_named("F1")].codes[key_plain], codes_before);
+    EXPECT_EQ(table[key_record_named("F1")].codes[key_plain], codes_before);
     // The first record of a name wins.
     std::strcpy(table[r].name, "F7");
-    std::strcpy(table[record_named("LWIN")].name, "F7");
+    std::strcpy(table[key_record_named("LWIN")].name, "F7");
     EXPECT_EQ(link_key_names(table), -1);
     EXPECT_EQ(named_key_codes(key_name_f1 + 6), key_table[r].codes);
 }

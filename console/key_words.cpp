@@ -1,0 +1,69 @@
+#include "console/key_words.h"
+
+#include "console/keyboard_driver.h"
+#include "data/string_check.h"
+#include "kernel/ctrl_break.h"
+#include "kernel/errors.h"
+#include "kernel/forth_stack.h"
+#include "platform/dos_drive.h"
+
+namespace kalvo {
+namespace {
+
+void push_checked(int32_t value) {
+    push_param(value);
+    check_overflow();
+}
+
+// The DOS error report of the loaders: the file errors 59..62.
+int file_error_of(uint16_t dos_error) {
+    switch (dos_error) {
+        case platform::dos_file_not_found: return err_file_not_found;
+        case platform::dos_path_not_found: return err_path_not_found;
+        case platform::dos_too_many_open_files: return err_too_many_files;
+        default: return err_access_denied;
+    }
+}
+
+}  // namespace
+
+// Until threads exist nobody else could run while key waits.
+void word_key() { push_param(key_wait()); }
+
+void word_key_query() { push_checked(key_available() ? -1 : 0); }
+void word_shift_key() { push_checked(shift_state()); }
+void word_ctrl_key() { push_checked(ctrl_state()); }
+void word_alt_key() { push_checked(alt_state()); }
+
+void word_key_indice() {
+    check_params(1);
+    param(0) = key_index_of(uint32_t(param(0)));
+}
+
+void word_key_state() {
+    check_params(1);
+    int32_t index = param(0);
+    // The bound check of the key-state array: the processor's bound-range
+    // exception, error 7.
+    if (index < 0 || index >= key_records_max) raise_error(err_memory);
+    param(0) = key_state(index);
+}
+
+void word_kbd_file() {
+    check_params(1);
+    uint32_t body = uint32_t(param(0));
+    check_string(body);
+    pop_param();
+    const char* name = reinterpret_cast<const char*>(uintptr_t(body));
+    uint16_t dos_error = 0;
+    ctrl_break_off();
+    KeyFileStatus status = load_key_table(name, dos_error);
+    ctrl_break_restore();
+    if (status == KeyFileStatus::open_failed) raise_error_text(file_error_of(dos_error), name);
+    if (status == KeyFileStatus::bad_format) raise_error(err_bad_keyboard_file);
+}
+
+void push_fkey_code(int entry) { push_checked(named_key_code(entry, key_plain) & fkey_code_mask); }
+void push_fkey_alt_code(int entry) { push_checked(named_key_code(entry, key_alt)); }
+
+}  // namespace kalvo
