@@ -1,0 +1,27 @@
+#include "compiler/definition_state.h"
+
+#include "compiler/exit_list.h"
+#include "compiler/structures.h"
+
+namespace kalvo {
+namespace {
+
+AutomaticRelease automatic_release = nullptr;
+
+}  // namespace
+
+DefinitionFlags definition_flags;
+
+void reset_definition_flags() { definition_flags = {}; }
+
+void reset_compiler_state() {
+    reset_definition_flags();
+    exit_list_reset();
+    structures_reset();
+}
+
+void set_automatic_release(AutomaticRelease release) { automatic_release = release; }
+
+bool compile_automatic_release() { return automatic_release && automatic_release(); }
+
+}  // namespace kalvo

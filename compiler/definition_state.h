@@ -1,0 +1,31 @@
+// The compile-time state of the open definition beyond its word record: the
+// flags of the defining-word construction `build>` ... `allot` ... `does>`,
+// the local-frame flag, and the hook through which the automatic-word table
+// puts its release into the epilogue. `:` clears it, `;` checks and ends it,
+// quit empties it with everything else the compiler keeps.
+#pragma once
+#include <cstdint>
+
+namespace kalvo {
+
+struct DefinitionFlags {
+    uint8_t build_seen;    // build> (or create) compiled
+    uint8_t allot_seen;    // allot, wallot or ballot compiled
+    uint8_t does_seen;     // does> compiled
+    uint32_t local_frame;  // n of the 1loc ... 4loc compiled, 0 for none
+};
+extern DefinitionFlags definition_flags;
+
+void reset_definition_flags();
+
+// quit: the definition flags, the exit list and the structure stack.
+void reset_compiler_state();
+
+// `;` calls it after resolving the exits; it compiles the release of the
+// definition's automatic words, if any, empties its table and says whether
+// it emitted code. None is set until the automatic-word table exists.
+using AutomaticRelease = bool (*)();
+void set_automatic_release(AutomaticRelease release);
+bool compile_automatic_release();
+
+}  // namespace kalvo
