@@ -23,10 +23,6 @@ namespace {
 
 constexpr uint32_t console_line_max = 255;
 
-// The line being interpreted and its final NUL: no scan goes past it.
-char* line_start = nullptr;
-char* line_end = nullptr;
-
 char* parse_pos() { return reinterpret_cast<char*>(uintptr_t(sys.ParsePos)); }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -36,11 +32,11 @@ bool same_text(const char* a, const char* b) {
     return *a == *b;
 }
 
+// Every line ends with two NULs (a console line gets its second one here, a
+// load-file line has its CR LF turned into them), so that the scan after a
+// token that ran to the end of the line stops at the second.
 void start_line(char* line) {
     sys.ParsePos = uint32_t(uintptr_t(line)) - 1;
-    line_start = line;
-    line_end = line;
-    while (*line_end) ++line_end;
 }
 
 // Prompt: "ok " or "(" depth ") ", the depth in decimal whatever base is.
@@ -148,7 +144,8 @@ char* next_line() {
     }
     console_cr();
     if (!sys.State) print_prompt();
-    read_console_line(sys.InputLine, console_line_max);
+    uint32_t length = read_console_line(sys.InputLine, console_line_max);
+    sys.InputLine[length + 1] = 0;
     console_emit(' ');
     return sys.InputLine;
 }
@@ -157,15 +154,13 @@ char* next_line() {
 
 char* next_token() {
     char* p = parse_pos() + 1;
-    // A line installed by setting ParsePos directly (as a word that
-    // interprets a text of its own may do) is measured on first use.
-    if (!line_end || p < line_start || p > line_end + 1) start_line(p);
-    if (p > line_end) return nullptr;
     if (LoadFileRecord* r = innermost_load_file(); r && r->LineStart <= uint32_t(uintptr_t(p)))
         r->Column = uint16_t(uint32_t(uintptr_t(p)) - r->LineStart + 1);
     while (is_blank(*p)) ++p;
     if (!*p) {
-        sys.ParsePos = uint32_t(uintptr_t(line_end));
+        // The line's end: later scans start at the second NUL and stop.
+        sys.ParsePos = uint32_t(uintptr_t(p)) - 1;
+        if (p[-1] != 0) sys.ParsePos = uint32_t(uintptr_t(p));
         return nullptr;
     }
     char* token = p;
@@ -181,7 +176,11 @@ char* parse_name() {
     return name;
 }
 
-char* current_line_end() { return line_end; }
+char* current_line_end() {
+    char* p = parse_pos() + 1;
+    while (*p) ++p;
+    return p;
+}
 
 void execute_word(uint32_t code) {
     run_forth(code);

@@ -53,6 +53,7 @@ void refill(LoadFileRecord* r, int level) {
     for (uint32_t i = 0; i < got.value; ++i)
         if (buf[i] == 0) buf[i] = ' ';
     buf[got.value] = 0;
+    if (got.value < load_buffer_chars) buf[got.value + 1] = 0;
 }
 
 // Completes a name: ".FTH" unless one of the last four characters is a
@@ -100,9 +101,12 @@ char* end_of_file(LoadFileRecord* r) {
     return empty;
 }
 
+// The line ends with two NULs: its CR LF, or the end of the data and the
+// NUL that refill put after it.
 char* take_line(LoadFileRecord* r, uint32_t start, uint32_t end, uint32_t next) {
     char* buf = buffer_of(r);
     buf[end] = 0;
+    buf[end + 1] = 0;
     r->NextLine = next;
     ++r->LineNo;
     r->LineStart = uint32_t(uintptr_t(buf + start));
@@ -165,8 +169,9 @@ char* read_load_line() {
         }
         bool full_buffer = r->NextLine == 0 && bytes == load_buffer_chars;
         if (full_buffer) {
-            // A line longer than the buffer: take what fits as one line.
-            return take_line(r, 0, bytes, bytes);
+            // A line longer than the buffer: what fits, less the room for
+            // the two NULs, is taken as one line.
+            return take_line(r, 0, bytes - 1, bytes - 1);
         }
         uint32_t rest_start = r->NextLine;
         uint32_t rest = bytes - rest_start;

@@ -23,8 +23,12 @@ bool valid_body_address(uint32_t body) {
 
 }  // namespace
 
-void check_string(uint32_t body) {
+void check_string_address(uint32_t body) {
     if (!valid_body_address(body)) raise_error(err_memory);
+}
+
+void check_string(uint32_t body) {
+    check_string_address(body);
     const auto* h = reinterpret_cast<const StringHeader*>(uintptr_t(body) - sizeof(StringHeader));
     bool sound = h->length <= string_length_max && h->max_length <= string_length_max &&
                  h->length <= h->max_length;

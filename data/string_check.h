@@ -9,4 +9,7 @@ namespace kalvo {
 // for an unsound header.
 void check_string(uint32_t body);
 
+// Only the address part: error 7 unless body lies where strings live.
+void check_string_address(uint32_t body);
+
 }  // namespace kalvo

@@ -247,7 +247,7 @@ void word_quote_error() {
     check_params(1);
     // The message is printed by the error routine: a wild address must be
     // refused here, not fault in the middle of the report.
-    check_string(uint32_t(param(0)));
+    check_string_address(uint32_t(param(0)));
     const char* text = reinterpret_cast<const char*>(uintptr_t(pop_param()));
     raise_user_error(text);
 }

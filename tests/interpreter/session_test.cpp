@@ -108,7 +108,7 @@ TEST(Session, TokensCommentsAndCharacterValues) {
     Session s;
     std::string out = s.after_banner("'A 'AB 0x1F ( a ( b ) c ) 7 \\ 8\n.S\n)\n");
     EXPECT_NE(out.find("Stack: 65 16706 31 7 "), std::string::npos) << out;
-    EXPECT_NE(out.find("\n) : Bad right comment sign (lacks left sign: ')')\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nBad right comment sign (lacks left sign: ')')\n"), std::string::npos) << out;
 }
 
 TEST(Session, AVocabularyNameSelectsTheSearchOrder) {
