@@ -131,6 +131,13 @@ TEST(Session, HeaderCreationRefusals) {
     EXPECT_EQ(out.find("nosuchword :"), std::string::npos) << out;
 }
 
+TEST(Session, RedefiningAVisibleWordIsRefusedWhenRedefinitionsAreOff) {
+    Session s;
+    std::string out = s.after_banner("?redefinitions false!\n: dup 1 ;\n5 dup .S\n");
+    EXPECT_NE(out.find("\ndup : Cannot redefine a word\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Stack: 5 5 "), std::string::npos) << out;
+}
+
 TEST(Session, AnUnknownTokenGivesTheExactReport) {
     Session s;
     auto run = s.run("foo\n");
