@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/console_output.h"
+#include "files/dos_file_errors.h"
 #include "data/data_records.h"
 #include "dictionary/records.h"
 #include "dictionary/dictionary_setup.h"
@@ -28,26 +29,18 @@ uint32_t buffer_bytes[load_files_max];
 
 char* buffer_of(const LoadFileRecord* r) { return reinterpret_cast<char*>(uintptr_t(r->Buffer)); }
 
-int dos_file_error(uint32_t dos_error) {
-    switch (dos_error) {
-        case platform::dos_file_not_found: return err_file_not_found;
-        case platform::dos_path_not_found: return err_path_not_found;
-        case platform::dos_too_many_open_files: return err_too_many_files;
-        default: return err_access_denied;
-    }
-}
 
 // Reads the next block at BufPos + NextLine; NULs inside the text become
 // blanks so that the line scan sees only real ends.
 void refill(LoadFileRecord* r, int level) {
     ctrl_break_off();
     platform::DosResult sought = platform::dos_seek(r->Handle, int32_t(r->BufPos + r->NextLine), 0);
-    if (sought.carry) raise_error_text(dos_file_error(sought.value), r->FileName);
+    if (sought.carry) raise_error_text(file_error_of(sought.value), r->FileName);
     r->BufPos += r->NextLine;
     r->NextLine = 0;
     char* buf = buffer_of(r);
     platform::DosResult got = platform::dos_read(r->Handle, buf, load_buffer_chars);
-    if (got.carry) raise_error_text(dos_file_error(got.value), r->FileName);
+    if (got.carry) raise_error_text(file_error_of(got.value), r->FileName);
     ctrl_break_restore();
     buffer_bytes[level] = got.value;
     for (uint32_t i = 0; i < got.value; ++i)
@@ -131,7 +124,7 @@ void load_file(const char* name) {
     ctrl_break_off();
     platform::DosResult opened = platform::dos_open(full, open_read_deny_all);
     ctrl_break_restore();
-    if (opened.carry) raise_error_text(dos_file_error(opened.value), full);
+    if (opened.carry) raise_error_text(file_error_of(opened.value), full);
     int level = int(sys.LoadDepth);
     LoadFileRecord* r = load_file_record(level);
     r->Handle = uint16_t(opened.value);

@@ -1,5 +1,7 @@
 #include "console/key_words.h"
 
+#include "files/dos_file_errors.h"
+
 #include "console/keyboard_driver.h"
 #include "data/string_check.h"
 #include "kernel/ctrl_break.h"
@@ -15,15 +17,6 @@ void push_checked(int32_t value) {
     check_overflow();
 }
 
-// The DOS error report of the loaders: the file errors 59..62.
-int file_error_of(uint16_t dos_error) {
-    switch (dos_error) {
-        case platform::dos_file_not_found: return err_file_not_found;
-        case platform::dos_path_not_found: return err_path_not_found;
-        case platform::dos_too_many_open_files: return err_too_many_files;
-        default: return err_access_denied;
-    }
-}
 
 }  // namespace
 
