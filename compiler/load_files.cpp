@@ -74,16 +74,17 @@ bool complete_name(const char* name, char (&out)[name_field]) {
     return true;
 }
 
+// The buffer keeps its text: an error report may still name a token in it.
 void close_record(LoadFileRecord* r) {
     if (r->Handle) platform::dos_close(r->Handle);
     r->Handle = 0;
-    buffer_of(r)[0] = 0;
 }
 
 // The end of the innermost file.
 char* end_of_file(LoadFileRecord* r) {
     uint32_t last_line = r->LineNo;
     close_record(r);
+    buffer_of(r)[0] = 0;
     --sys.LoadDepth;
     char* empty = buffer_of(r);
     if (sys.State) {

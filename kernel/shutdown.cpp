@@ -1,5 +1,6 @@
 #include "kernel/shutdown.h"
 
+#include "compiler/load_files.h"
 #include "kernel/config_block.h"
 #include "kernel/system_vars.h"
 #include "platform/bios_data.h"
@@ -36,10 +37,10 @@ void word_bye() {
 
 void word_paren_bye() {
     if (turnkey_flag()) leave_program(normal_exit_status());
-    // The shutdown script's end ends the program. Until load files can be
-    // nested, the script is the empty one that ships and the end is at once.
+    // The end of the shutdown script (or of the first file that ends while
+    // the flag is set) ends the program; an error on the way cancels it.
     sys.ShutdownFlag = 0xFF;
-    leave_program(normal_exit_status());
+    load_file("\\KALVO\\SHUTDOWN.FTH");
 }
 
 }  // namespace kalvo

@@ -2,6 +2,7 @@
 // typed as keys, the screen's text on standard output.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <string>
@@ -136,6 +137,44 @@ TEST(Session, RedefiningAVisibleWordIsRefusedWhenRedefinitionsAreOff) {
     std::string out = s.after_banner("?redefinitions false!\n: dup 1 ;\n5 dup .S\n");
     EXPECT_NE(out.find("\ndup : Cannot redefine a word\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Stack: 5 5 "), std::string::npos) << out;
+}
+
+TEST(Session, ByeRunsTheShutdownScriptWhoseEndEndsTheProgram) {
+    Session s;
+    s.file("KALVO/SHUTDOWN.FTH", "1 2\r\n.S\r\n");
+    auto run = s.run("(bye) 7\n8 .S\n");
+    // The rest of the line runs first, then the script's lines; its end
+    // ends the program before the next console line.
+    EXPECT_NE(run.output.find("Stack: 7 1 2 "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("8 .S"), std::string::npos) << run.output;
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(Session, WithoutAShutdownScriptByeReportsItAndStays) {
+    Session s;
+    std::remove((s.drive + "/KALVO/SHUTDOWN.FTH").c_str());
+    std::string out = s.after_banner("(bye)\n1 .S\n");
+    EXPECT_NE(out.find("\\KALVO\\SHUTDOWN.FTH : DOS filesystem -> File not found\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Stack: 1 "), std::string::npos) << out;
+}
+
+TEST(Session, AnErrorInTheShutdownScriptCancelsTheShutdown) {
+    Session s;
+    s.file("KALVO/SHUTDOWN.FTH", "nosuch\r\n");
+    std::string out = s.after_banner("bye\n3 .S\n");
+    EXPECT_NE(out.find("\nnosuch : Word not found and not a number\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Stack: 3 "), std::string::npos) << out;
+}
+
+TEST(Session, WithoutAStartupScriptTheSystemReportsItOnceThenShowsTheBanner) {
+    Session s;
+    std::remove((s.drive + "/KALVO/STARTUP.FTH").c_str());
+    auto run = s.run("nosuch\n");
+    std::string missing = "\\KALVO\\STARTUP.FTH : DOS filesystem -> File not found\n";
+    size_t at = run.output.find(missing);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(missing, at + 1), std::string::npos) << run.output;
+    EXPECT_GT(run.output.find("KALVO v0.49.a Apr-18-1996"), at);
 }
 
 TEST(Session, AnUnknownTokenGivesTheExactReport) {
