@@ -117,7 +117,7 @@ void not_found(char* token) {
     int32_t value;
     uint32_t base = uint32_t(variable_cell(var_base));
     if (convert_number(token, base, value)) return push_value(value);
-    if (token[0] == '0' && token[1] == 'x' && convert_number(token + 2, 16, value)) return push_value(value);
+    if (token[0] == '0' && token[1] == 'x' && convert_number(token + 2, 16, value, token)) return push_value(value);
     uint32_t voc;
     if (find_vocabulary(token, voc)) {
         sys.ContextVoc = voc;
