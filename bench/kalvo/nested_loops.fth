@@ -1,6 +1,5 @@
 \ Three nested counted loops reading all three indices; the sum is kept
 \ within 24 bits after each inner loop, so that 32-bit and 64-bit cells agree.
-: inner ( acc -- acc' ) 300 0 do i j + k xor + loop ;
-: nested ( -- n ) 0 300 0 do 300 0 do inner 16777215 and loop loop ;
+: nested ( -- n ) 0 300 0 do 300 0 do 300 0 do i j + k xor + loop 16777215 and loop loop ;
 nested .
 (bye)
