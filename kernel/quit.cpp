@@ -4,6 +4,7 @@
 #include "compiler/load_files.h"
 #include "compiler/definition_state.h"
 #include "console/console_output.h"
+#include "console/pictured_output.h"
 #include "kernel/allocation.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/config_block.h"
@@ -72,6 +73,7 @@ void quit() {
     sys.HexMode = 0;
     sys.EmitRedirect = 0;
     reset_compiler_state();
+    reset_pictured_output();
     if (!sys.StartupScriptFlag && !turnkey_flag()) {
         sys.StartupScriptFlag = 0xFF;
         load_file(startup_script);
