@@ -1,6 +1,7 @@
 #include "compiler/definition_state.h"
 
 #include "compiler/exit_list.h"
+#include "compiler/loop_frames.h"
 #include "compiler/structures.h"
 
 namespace kalvo {
@@ -18,6 +19,7 @@ void reset_compiler_state() {
     reset_definition_flags();
     exit_list_reset();
     structures_reset();
+    reset_all_thread_control();
 }
 
 void set_automatic_release(AutomaticRelease release) { automatic_release = release; }

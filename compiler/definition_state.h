@@ -18,7 +18,8 @@ extern DefinitionFlags definition_flags;
 
 void reset_definition_flags();
 
-// quit: the definition flags, the exit list and the structure stack.
+// quit: the definition flags, the exit list, the structure stack and every
+// thread's loop and case depths.
 void reset_compiler_state();
 
 // `;` calls it after resolving the exits; it compiles the release of the

@@ -1,0 +1,88 @@
+// The pieces of machine code that the run-time control words and i ... m
+// are made of. They reach the running thread's block of loop and case state
+// (compiler/loop_frames.h) with ECX = ActiveThreadNo * 128 and, for a
+// frame, EDX = 16 * loop depth, so that a field of the innermost frame is
+// one operand [ECX + EDX + table + field].
+//
+// A run-time word is called by compiled code with its inline offset at the
+// return address. It leaves by popping that address and jumping (past the
+// offset, or by it) instead of returning through a changed return address:
+// the processor predicts the jump from its history, where a return to an
+// address other than the one after the call would be mispredicted on every
+// pass of a loop. EAX, ECX and EDX are scratch, as in any compiled sequence.
+#pragma once
+#include <cstdint>
+
+#include "compiler/loop_frames.h"
+#include "kernel/system_asm.h"
+#include "kernel/system_code.h"
+
+namespace kalvo::control_runtime {
+
+using namespace Xbyak::util;
+namespace layout = thread_control_layout;
+
+inline uint32_t table() { return thread_control_address(); }
+
+// ECX = the running thread's block, relative to the table.
+inline void thread_block(SystemAsm& a) {
+    a.mov(ecx, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
+    a.shl(ecx, layout::stride_shift);
+}
+
+inline Xbyak::Address loop_depth() { return dword[ecx + table() + layout::loop_depth]; }
+inline Xbyak::Address case_depth() { return dword[ecx + table() + layout::case_depth]; }
+
+// EDX = 16 * loop depth: the innermost frame, with ECX.
+inline void innermost_frame(SystemAsm& a) {
+    a.mov(edx, loop_depth());
+    a.shl(edx, layout::frame_shift);
+}
+
+// A field of the frame `outer` places outside the innermost (0 for it).
+inline Xbyak::Address frame_field(uint32_t field, uint32_t outer = 0) {
+    return dword[ecx + edx + (table() + field - (outer << layout::frame_shift))];
+}
+
+// A new innermost frame: the loop depth + 1 (checked below 5 beforehand),
+// EDX its offset as innermost_frame leaves it.
+inline void open_frame(SystemAsm& a) {
+    a.mov(edx, loop_depth());
+    a.inc(edx);
+    a.mov(loop_depth(), edx);
+    a.shl(edx, layout::frame_shift);
+}
+
+inline void close_frame(SystemAsm& a) { a.dec(loop_depth()); }
+
+// Jumps to too_many when the thread already runs five loops.
+inline void check_loop_room(SystemAsm& a, Xbyak::Label& too_many) {
+    a.cmp(loop_depth(), max_loop_depth);
+    a.jae(too_many, SystemAsm::T_NEAR);
+}
+
+// Leaves past the inline offset.
+inline void continue_past_offset(SystemAsm& a) {
+    a.pop(eax);
+    a.add(eax, 4);
+    a.jmp(eax);
+}
+
+// Leaves by the inline offset.
+inline void branch_by_offset(SystemAsm& a) {
+    a.pop(eax);
+    a.add(eax, dword[eax]);
+    a.jmp(eax);
+}
+
+// The error exit at `at`: the return address into the compiled code stays
+// on top, so the report names the word whose loop failed.
+inline void raise_at(SystemAsm& a, Xbyak::Label& at, int error) {
+    a.L(at);
+    a.mov(eax, error);
+    a.jmp_routine(system_routines().raise_error);
+}
+
+inline void check_params(SystemAsm& a, uint32_t cells) { a.call_routine(system_routines().stack_params[cells]); }
+
+}  // namespace kalvo::control_runtime

@@ -1,0 +1,14 @@
+#include "compiler/control_support.h"
+
+#include "compiler/control_jumps.h"
+#include "dictionary/builtin_words.h"
+#include "dictionary/dictionary_setup.h"
+#include "kernel/system_vars.h"
+
+namespace kalvo {
+
+uint32_t run_time_word(const char* name) { return builtin_template_code(builtin_index(name)) + sys.RelocDelta; }
+
+void mark_branch_target() { sys.OptBarrier = control_asm::here(); }
+
+}  // namespace kalvo
