@@ -95,8 +95,8 @@ Xbyak::Address newest_case_value() { return dword[ecx + edx * 4 + (table() + lay
 
 // ( x -- ): x becomes the newest case value; a sixth is error 83.
 void gen_rt_case(SystemAsm& a) {
-    Xbyak::Label too_many;
-    check_params(a, 1);
+    Xbyak::Label too_many, underflow;
+    check_params(a, 1, underflow);
     thread_block(a);
     a.mov(edx, case_depth());
     a.cmp(edx, max_case_depth);
@@ -107,13 +107,14 @@ void gen_rt_case(SystemAsm& a) {
     a.mov(newest_case_value(), eax);
     a.ret();
     raise_at(a, too_many, err_too_many_cases);
+    raise_at(a, underflow, err_stack_underflow);
 }
 
 // ( y -- ): y equal to the newest case value runs the branch; otherwise the
 // offset leads to the next test.
 void gen_rt_of(SystemAsm& a) {
-    Xbyak::Label other;
-    check_params(a, 1);
+    Xbyak::Label other, underflow;
+    check_params(a, 1, underflow);
     a.lodsd();
     thread_block(a);
     a.mov(edx, case_depth());
@@ -122,6 +123,7 @@ void gen_rt_of(SystemAsm& a) {
     continue_past_offset(a);
     a.L(other);
     branch_by_offset(a);
+    raise_at(a, underflow, err_stack_underflow);
 }
 
 void gen_rt_endcase(SystemAsm& a) {

@@ -45,8 +45,8 @@ void word_enought() {
 // stack with n still on it.
 void gen_rt_enought(SystemAsm& a) {
     using namespace control_runtime;
-    Xbyak::Label short_of;
-    check_params(a, 1);
+    Xbyak::Label short_of, underflow;
+    check_params(a, 1, underflow);
     a.lodsd();
     a.mov(ecx, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
     a.mov(edx, dword[ecx * 4 + KALVO_SYSVAR_ADDR(ParamStackTop)]);
@@ -57,8 +57,7 @@ void gen_rt_enought(SystemAsm& a) {
     a.ret();
     a.L(short_of);
     a.sub(a.psp, 4);
-    a.mov(eax, int(err_stack_underflow));
-    a.jmp_routine(system_routines().raise_error);
+    raise_at(a, underflow, err_stack_underflow);
 }
 
 }  // namespace kalvo

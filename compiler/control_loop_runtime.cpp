@@ -92,33 +92,44 @@ void emit_make_entry(SystemAsm& a, Xbyak::Label& skip, MakeForm form) {
 // rt_+enddo and rt_+uenddo ( n -- ): index += n; n >= 0 ends at
 // index >= limit, n < 0 at index <= limit, both signed.
 void emit_plus_enddo(SystemAsm& a) {
-    check_params(a, 1);
+    Xbyak::Label underflow;
+    check_params(a, 1, underflow);
     a.lodsd();
     thread_block(a);
     innermost_frame(a);
     step_and_test(a, EndsAt::at_or_above, EndsAt::at_or_below);
+    raise_at(a, underflow, err_stack_underflow);
 }
 
-// i ... m: the index of the frame `outer` places outside the innermost.
+// i ... m: the index of the frame `outer` places outside the innermost,
+// pushed and checked for overflow in line (error 98 with the caller's
+// return address on top, as the shared check leaves it).
 void emit_loop_index(SystemAsm& a, uint32_t outer) {
-    Xbyak::Label missing;
-    thread_block(a);
-    a.cmp(loop_depth(), outer + 1);
+    Xbyak::Label missing, overflow;
+    a.mov(edx, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
+    a.mov(ecx, edx);
+    a.shl(ecx, layout::stride_shift);
+    a.mov(eax, loop_depth());
+    a.cmp(eax, outer + 1);
     a.jb(missing, SystemAsm::T_NEAR);
-    innermost_frame(a);
-    a.mov(eax, frame_field(layout::index, outer));
+    a.shl(eax, layout::frame_shift);
+    a.mov(eax, frame_field(layout::index, outer, eax));
     a.push_param(eax);
-    a.call_routine(system_routines().stack_overflow);
+    a.mov(eax, dword[edx * 4 + KALVO_SYSVAR_ADDR(ParamStackTop)]);
+    a.sub(eax, param_stack_size);
+    a.cmp(a.psp, eax);
+    a.jbe(overflow, SystemAsm::T_NEAR);
     a.ret();
     raise_at(a, missing, err_bad_loop_index);
+    raise_at(a, overflow, err_stack_overflow);
 }
 
 }  // namespace
 
 // ( n -- ): n = 0 skips the loop; otherwise limit = n, index = 0.
 void gen_rt_times(SystemAsm& a) {
-    Xbyak::Label skip, too_many;
-    check_params(a, 1);
+    Xbyak::Label skip, too_many, underflow;
+    check_params(a, 1, underflow);
     a.mov(eax, dword[a.psp]);
     a.test(eax, eax);
     a.jz(skip, SystemAsm::T_NEAR);
@@ -133,6 +144,7 @@ void gen_rt_times(SystemAsm& a) {
     a.add(a.psp, 4);
     branch_by_offset(a);
     raise_at(a, too_many, err_too_many_loops);
+    raise_at(a, underflow, err_stack_underflow);
 }
 
 // The count is compared for equality: a negative n runs 2^32 + n times.
@@ -140,8 +152,8 @@ void gen_rt_endtimes(SystemAsm& a) { emit_count_up(a, EndsAt::limit); }
 
 // ( limit start -- ): the body always runs once; no offset follows.
 void gen_rt_do(SystemAsm& a) {
-    Xbyak::Label too_many;
-    check_params(a, 2);
+    Xbyak::Label too_many, underflow;
+    check_params(a, 2, underflow);
     thread_block(a);
     check_loop_room(a, too_many);
     open_frame(a);
@@ -152,6 +164,7 @@ void gen_rt_do(SystemAsm& a) {
     a.mov(frame_field(layout::limit), eax);
     a.ret();
     raise_at(a, too_many, err_too_many_loops);
+    raise_at(a, underflow, err_stack_underflow);
 }
 
 // index += 1; ends at index >= limit (signed).
@@ -163,8 +176,8 @@ void gen_rt_plus_uenddo(SystemAsm& a) { emit_plus_enddo(a); }
 // ( start limit -- ): step 1; start > limit skips the loop. The loop room
 // is checked before the decision.
 void gen_rt_make(SystemAsm& a) {
-    Xbyak::Label skip, too_many;
-    check_params(a, 2);
+    Xbyak::Label skip, too_many, underflow;
+    check_params(a, 2, underflow);
     thread_block(a);
     check_loop_room(a, too_many);
     a.mov(eax, dword[a.psp + 4]);
@@ -172,13 +185,14 @@ void gen_rt_make(SystemAsm& a) {
     a.jg(skip, SystemAsm::T_NEAR);
     emit_make_entry(a, skip, MakeForm::unit_step);
     raise_at(a, too_many, err_too_many_loops);
+    raise_at(a, underflow, err_stack_underflow);
 }
 
 // ( start limit step -- ): step 0 skips; step > 0 enters when start <=
 // limit, step < 0 when start >= limit.
 void gen_rt_plus_make(SystemAsm& a) {
-    Xbyak::Label down, enter, skip, too_many;
-    check_params(a, 3);
+    Xbyak::Label down, enter, skip, too_many, underflow;
+    check_params(a, 3, underflow);
     thread_block(a);
     check_loop_room(a, too_many);
     a.mov(eax, dword[a.psp + 8]);
@@ -194,6 +208,7 @@ void gen_rt_plus_make(SystemAsm& a) {
     a.L(enter);
     emit_make_entry(a, skip, MakeForm::given_step);
     raise_at(a, too_many, err_too_many_loops);
+    raise_at(a, underflow, err_stack_underflow);
 }
 
 // index += step; step >= 0 ends at index > limit, step < 0 at index < limit.
@@ -209,8 +224,8 @@ namespace {
 // rt_when and rt_notwhen: a flag that says leave closes the innermost
 // frame and branches to just after the loop's closing call and offset.
 void emit_when(SystemAsm& a, bool leave_on_zero) {
-    Xbyak::Label leave;
-    check_params(a, 1);
+    Xbyak::Label leave, underflow;
+    check_params(a, 1, underflow);
     a.lodsd();
     a.test(eax, eax);
     if (leave_on_zero) a.jz(leave, SystemAsm::T_NEAR);
@@ -220,6 +235,7 @@ void emit_when(SystemAsm& a, bool leave_on_zero) {
     thread_block(a);
     close_frame(a);
     branch_by_offset(a);
+    raise_at(a, underflow, err_stack_underflow);
 }
 
 }  // namespace

@@ -39,9 +39,10 @@ inline void innermost_frame(SystemAsm& a) {
     a.shl(edx, layout::frame_shift);
 }
 
-// A field of the frame `outer` places outside the innermost (0 for it).
-inline Xbyak::Address frame_field(uint32_t field, uint32_t outer = 0) {
-    return dword[ecx + edx + (table() + field - (outer << layout::frame_shift))];
+// A field of the frame `outer` places outside the innermost (0 for it),
+// with the frame offset in `frame` (EDX as innermost_frame leaves it).
+inline Xbyak::Address frame_field(uint32_t field, uint32_t outer = 0, const Xbyak::Reg32& frame = edx) {
+    return dword[ecx + frame + (table() + field - (outer << layout::frame_shift))];
 }
 
 // A new innermost frame: the loop depth + 1 (checked below 5 beforehand),
@@ -83,6 +84,16 @@ inline void raise_at(SystemAsm& a, Xbyak::Label& at, int error) {
     a.jmp_routine(system_routines().raise_error);
 }
 
-inline void check_params(SystemAsm& a, uint32_t cells) { a.call_routine(system_routines().stack_params[cells]); }
+// ?Stack<cells>Param in line, without the call: jumps to underflow unless
+// the running thread's stack holds `cells` cells (its depth in bytes, signed,
+// against 4 * cells). Uses EDX. The caller raises error 97 there, with its
+// return address on top as the shared check leaves it.
+inline void check_params(SystemAsm& a, uint32_t cells, Xbyak::Label& underflow) {
+    a.mov(edx, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
+    a.mov(edx, dword[edx * 4 + KALVO_SYSVAR_ADDR(ParamStackTop)]);
+    a.sub(edx, a.psp);
+    a.cmp(edx, int(4 * cells));
+    a.jl(underflow, SystemAsm::T_NEAR);
+}
 
 }  // namespace kalvo::control_runtime

@@ -232,6 +232,17 @@ TEST(ControlLoops, AnIndexBeyondTheDepthIsError81) {
     }, "Bad loop indice");
 }
 
+// The sixteenth cell is overflow: 15 are usable.
+TEST(ControlLoops, IndicesCheckForOverflow) {
+    CompilerSession s;
+    s.line(": t 15 0 do i enddo ;");
+    Stack fifteen;
+    for (int32_t n = 0; n < 15; ++n) fifteen.push_back(n);
+    EXPECT_EQ(s.run_word("t"), fifteen);
+    expect_each_reports({": t 16 0 do i enddo ; t", ": t 1 0 do 1 0 do 16 0 do j enddo enddo enddo ; t"},
+                        "Stack -> overflow");
+}
+
 TEST(ControlLoops, RunTimeWordsCheckTheirOperands) {
     expect_each_reports({": t do enddo ; 1 t", ": t times endtimes ; t", ": t make endmake ; 1 t",
                          ": t +make endmake ; 1 2 t", ": t 1 0 do +enddo ; t", ": t 1 0 do when enddo ; t"},
