@@ -1,0 +1,181 @@
+// The dual-mode memory words @ C@ W@ ! C! W! +! -!, and the pieces of their
+// routines that the ordinary memory words share. In execute state the
+// address is always checked against DataLow..DataHigh; compiled code checks
+// it while ?safe is on. The check is the processor's bound instruction with
+// the adjacent pair DataLow, DataHigh as its operand: an address outside is
+// processor exception 5, error 7.
+#include <cstddef>
+
+#include "compiler/codegen.h"
+#include "compiler/compiled_checks.h"
+#include "compiler/dual_mode.h"
+#include "compiler/primitives_mem.h"
+#include "compiler/x86_alu.h"
+#include "compiler/x86_asm.h"
+#include "kernel/system_asm.h"
+#include "kernel/system_vars.h"
+
+namespace kalvo {
+namespace {
+
+using namespace Xbyak::util;
+
+static_assert(offsetof(SystemVars, DataHigh) == offsetof(SystemVars, DataLow) + 4,
+              "bound takes the lower and upper bound from one 8-byte operand");
+
+// bound eax, [DataLow]
+constexpr uint8_t bound_opcode = 0x62;
+constexpr uint8_t bound_eax_absolute = 0x05;  // ModRM: eax, [disp32]
+
+enum class Update { cell, byte, word, add, subtract };
+
+// The cell at [EBX] takes EAX: the whole of it, its low 8 or 16 bits, or
+// EAX added or subtracted. The last two end with the overflow trap.
+void emit_update(SystemAsm& a, Update how) {
+    switch (how) {
+        case Update::cell: a.mov(dword[ebx], eax); break;
+        case Update::byte: a.mov(byte[ebx], al); break;
+        case Update::word: a.mov(word[ebx], ax); break;
+        case Update::add:
+            a.add(dword[ebx], eax);
+            a.into();
+            break;
+        case Update::subtract:
+            a.sub(dword[ebx], eax);
+            a.into();
+            break;
+    }
+}
+
+constexpr Update update_of(Access width) {
+    return width == Access::cell ? Update::cell : width == Access::byte ? Update::byte : Update::word;
+}
+
+template <Access W>
+void execute_fetch(SystemAsm& a) {
+    emit_fetch_routine(a, W, true);
+}
+
+template <Update How>
+void execute_update(SystemAsm& a) {
+    emit_store_operands(a, true);
+    emit_update(a, How);
+    a.ret();
+}
+
+// Compiled forms.
+
+void compile_bound_check() {
+    if (!switch_on(var_safe)) return;
+    emit_byte(bound_opcode);
+    emit_byte(bound_eax_absolute);
+    emit_dword(KALVO_SYSVAR_ADDR(DataLow));
+}
+
+// eax = [eax], zero-extended for bytes and 16 bits
+void compile_load(Access width) {
+    if (width == Access::cell) return x86::mov(x86::eax, x86::dword_at(x86::eax));
+    emit_byte(0x0F);
+    emit_byte(width == Access::byte ? 0xB6 : 0xB7);  // movzx eax, byte / word [eax]
+    emit_byte(0x00);
+}
+
+// The update of [ebx] by eax.
+void compile_update(Update how) {
+    constexpr uint8_t eax_at_ebx = 0x03;  // ModRM: eax, [ebx]
+    switch (how) {
+        case Update::cell: return x86::mov(x86::dword_at(x86::ebx), x86::eax);
+        case Update::byte: emit_byte(0x88); break;  // mov [ebx],al
+        case Update::word:                          // mov [ebx],ax
+            emit_byte(0x66);
+            emit_byte(0x89);
+            break;
+        case Update::add:
+        case Update::subtract:
+            x86::alu(how == Update::add ? x86::Alu::add : x86::Alu::sub, x86::dword_at(x86::ebx), x86::eax);
+            return compile_overflow_trap();
+    }
+    emit_byte(eax_at_ebx);
+}
+
+template <Access W>
+void compile_fetch() {
+    compile_safe_prefix(1);
+    x86::mov(x86::eax, x86::dword_at(x86::psp));
+    compile_bound_check();
+    compile_load(W);
+    x86::mov(x86::dword_at(x86::psp), x86::eax);
+}
+
+// A literal before a store stays in place: stores take no folded operand.
+template <Update How>
+void compile_store() {
+    compile_safe_prefix(2);
+    x86::lodsd();
+    compile_bound_check();
+    emit_byte(0x8B);  // mov ebx,eax
+    emit_byte(0xD8);
+    x86::lodsd();
+    compile_update(How);
+}
+
+template <Access W>
+void gen_fetch_word(SystemAsm& a) {
+    emit_dual_mode_routine(a, execute_fetch<W>, compile_fetch<W>);
+}
+
+template <Update How>
+void gen_update_word(SystemAsm& a) {
+    emit_dual_mode_routine(a, execute_update<How>, compile_store<How>);
+}
+
+}  // namespace
+
+void emit_data_bound(SystemAsm& a) {
+    a.db(bound_opcode);
+    a.db(bound_eax_absolute);
+    a.dd(KALVO_SYSVAR_ADDR(DataLow));
+}
+
+void emit_load(SystemAsm& a, Access width) {
+    switch (width) {
+        case Access::cell: a.mov(eax, dword[eax]); break;
+        case Access::byte: a.movzx(eax, byte[eax]); break;
+        case Access::word: a.movzx(eax, word[eax]); break;
+    }
+}
+
+void emit_store_operands(SystemAsm& a, bool checked) {
+    emit_param_check(a, 2);
+    a.mov(eax, dword[a.psp]);
+    if (checked) emit_data_bound(a);
+    a.mov(ebx, eax);
+    a.mov(eax, dword[a.psp + 4]);
+    a.add(a.psp, 8);
+}
+
+void emit_fetch_routine(SystemAsm& a, Access width, bool checked) {
+    emit_param_check(a, 1);
+    a.mov(eax, dword[a.psp]);
+    if (checked) emit_data_bound(a);
+    emit_load(a, width);
+    a.mov(dword[a.psp], eax);
+    a.ret();
+}
+
+void emit_store_routine(SystemAsm& a, Access width, bool checked) {
+    emit_store_operands(a, checked);
+    emit_update(a, update_of(width));
+    a.ret();
+}
+
+void gen_fetch(SystemAsm& a) { gen_fetch_word<Access::cell>(a); }
+void gen_c_fetch(SystemAsm& a) { gen_fetch_word<Access::byte>(a); }
+void gen_w_fetch(SystemAsm& a) { gen_fetch_word<Access::word>(a); }
+void gen_store(SystemAsm& a) { gen_update_word<Update::cell>(a); }
+void gen_c_store(SystemAsm& a) { gen_update_word<Update::byte>(a); }
+void gen_w_store(SystemAsm& a) { gen_update_word<Update::word>(a); }
+void gen_plus_store(SystemAsm& a) { gen_update_word<Update::add>(a); }
+void gen_minus_store(SystemAsm& a) { gen_update_word<Update::subtract>(a); }
+
+}  // namespace kalvo
