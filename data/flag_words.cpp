@@ -1,5 +1,6 @@
 #include "data/flag_words.h"
 
+#include "compiler/primitives_mem.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
@@ -9,20 +10,10 @@ namespace {
 
 using namespace Xbyak::util;
 
-// bound eax, [DataLow]: DataLow and DataHigh lie side by side, so the pair is
-// the bound instruction's operand; an address outside is processor exception
-// 5, reported as a memory exception.
-void emit_data_bound_check(SystemAsm& a) {
-    static_assert(offsetof(SystemVars, DataHigh) == offsetof(SystemVars, DataLow) + 4);
-    a.db(0x62);
-    a.db(0x05);
-    a.dd(KALVO_SYSVAR_ADDR(DataLow));
-}
-
 void emit_store(SystemAsm& a, uint8_t value) {
     a.call_routine(system_routines().stack_params[1]);
     a.lodsd();
-    emit_data_bound_check(a);
+    emit_data_bound(a);
     a.mov(byte[eax], value);
     a.ret();
 }
@@ -30,7 +21,7 @@ void emit_store(SystemAsm& a, uint8_t value) {
 void emit_query(SystemAsm& a, bool want_true) {
     a.call_routine(system_routines().stack_params[1]);
     a.mov(eax, dword[a.psp]);
-    emit_data_bound_check(a);
+    emit_data_bound(a);
     a.cmp(byte[eax], 0);
     if (want_true) a.setne(al);
     else a.sete(al);
