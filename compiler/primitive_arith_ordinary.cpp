@@ -1,29 +1,33 @@
 // The divide fault (error 2) strikes before any operand leaves the stack, so
-// the report shows them.
+// the report shows them. The operand checks are written into each routine
+// (compiler/routine_checks.h).
 #include "compiler/primitive_arith_ordinary.h"
 
-#include "compiler/dual_mode.h"
+#include "compiler/routine_checks.h"
 #include "kernel/error_numbers.h"
 #include "kernel/system_asm.h"
-#include "kernel/system_code.h"
 
 namespace kalvo {
 namespace {
 
 using namespace Xbyak::util;
 
+// The failure these routines can meet after their checks: a signed
+// overflow, error 6.
+template <class Body>
+void emit_checked(SystemAsm& a, uint32_t cells, Body body) {
+    emit_checked_routine(a, cells, err_overflow, body);
+}
+
 // EDX:EAX = a, then EAX = a / b, EDX = the remainder, of ( a b ).
 void divide_top_two(SystemAsm& a) {
-    emit_param_check(a, 2);
-    a.mov(ecx, dword[a.psp]);
     a.mov(eax, dword[a.psp + 4]);
     a.cdq();
-    a.idiv(ecx);
+    a.idiv(dword[a.psp]);
 }
 
 // EDX:EAX = a * b, then EAX = a*b / c, EDX = the remainder, of ( a b c ).
 void scale_top_three(SystemAsm& a) {
-    emit_param_check(a, 3);
     a.mov(eax, dword[a.psp + 8]);
     a.imul(dword[a.psp + 4]);
     a.idiv(dword[a.psp]);
@@ -41,38 +45,47 @@ void leave_remainder_and_quotient(SystemAsm& a, int taken) {
 }  // namespace
 
 void gen_slash_mod(SystemAsm& a) {
-    divide_top_two(a);
-    leave_remainder_and_quotient(a, 0);
+    emit_checked(a, 2, [](SystemAsm& s, Xbyak::Label&) {
+        divide_top_two(s);
+        leave_remainder_and_quotient(s, 0);
+    });
 }
 
 void gen_mod(SystemAsm& a) {
-    divide_top_two(a);
-    a.add(a.psp, 4);
-    a.mov(dword[a.psp], edx);
-    a.ret();
+    emit_checked(a, 2, [](SystemAsm& s, Xbyak::Label&) {
+        divide_top_two(s);
+        s.add(s.psp, 4);
+        s.mov(dword[s.psp], edx);
+        s.ret();
+    });
 }
 
 void gen_star_slash(SystemAsm& a) {
-    scale_top_three(a);
-    a.add(a.psp, 8);
-    a.mov(dword[a.psp], eax);
-    a.ret();
+    emit_checked(a, 3, [](SystemAsm& s, Xbyak::Label&) {
+        scale_top_three(s);
+        s.add(s.psp, 8);
+        s.mov(dword[s.psp], eax);
+        s.ret();
+    });
 }
 
 void gen_star_slash_mod(SystemAsm& a) {
-    scale_top_three(a);
-    leave_remainder_and_quotient(a, 1);
+    emit_checked(a, 3, [](SystemAsm& s, Xbyak::Label&) {
+        scale_top_three(s);
+        leave_remainder_and_quotient(s, 1);
+    });
 }
 
 // The most negative number has no positive counterpart: it stays.
 void gen_abs(SystemAsm& a) {
-    emit_param_check(a, 1);
-    a.mov(eax, dword[a.psp]);
-    a.cdq();
-    a.xor_(eax, edx);
-    a.sub(eax, edx);
-    a.mov(dword[a.psp], eax);
-    a.ret();
+    emit_checked(a, 1, [](SystemAsm& s, Xbyak::Label&) {
+        s.mov(eax, dword[s.psp]);
+        s.cdq();
+        s.xor_(eax, edx);
+        s.sub(eax, edx);
+        s.mov(dword[s.psp], eax);
+        s.ret();
+    });
 }
 
 // The processor defines the overflow of a shift for one bit only; the check
@@ -81,32 +94,30 @@ void gen_abs(SystemAsm& a) {
 // from the sign went out, or the sign changed). Only the low 5 bits of n
 // count.
 void gen_shl(SystemAsm& a) {
-    Xbyak::Label overflow;
-    emit_param_check(a, 2);
-    a.mov(ecx, dword[a.psp]);
-    a.and_(ecx, 31);
-    a.mov(edx, dword[a.psp + 4]);
-    a.mov(eax, edx);
-    a.shl(eax, cl);
-    a.mov(ebx, eax);
-    a.sar(ebx, cl);
-    a.add(a.psp, 4);
-    a.mov(dword[a.psp], eax);
-    a.cmp(ebx, edx);
-    a.jne(overflow);
-    a.ret();
-    a.L(overflow);
-    a.mov(eax, int(err_overflow));
-    a.jmp_routine(system_routines().raise_error);
+    emit_checked(a, 2, [](SystemAsm& s, Xbyak::Label& overflow) {
+        s.mov(ecx, dword[s.psp]);
+        s.and_(ecx, 31);
+        s.mov(edx, dword[s.psp + 4]);
+        s.mov(eax, edx);
+        s.shl(eax, cl);
+        s.mov(ebx, eax);
+        s.sar(ebx, cl);
+        s.add(s.psp, 4);
+        s.mov(dword[s.psp], eax);
+        s.cmp(ebx, edx);
+        s.jne(overflow, SystemAsm::T_NEAR);
+        s.ret();
+    });
 }
 
 // The processor takes the low 5 bits of CL itself.
 void gen_shr(SystemAsm& a) {
-    emit_param_check(a, 2);
-    a.lodsd();
-    a.mov(ecx, eax);
-    a.shr(dword[a.psp], cl);
-    a.ret();
+    emit_checked(a, 2, [](SystemAsm& s, Xbyak::Label&) {
+        s.lodsd();
+        s.mov(ecx, eax);
+        s.shr(dword[s.psp], cl);
+        s.ret();
+    });
 }
 
 }  // namespace kalvo

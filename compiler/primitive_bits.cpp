@@ -2,54 +2,50 @@
 // byte is addr + (n >> 3) with an arithmetic shift, the bit n & 7.
 #include "compiler/primitive_bits.h"
 
-#include <cstddef>
-
-#include "compiler/dual_mode.h"
+#include "compiler/primitives_mem.h"
+#include "compiler/routine_checks.h"
+#include "kernel/error_numbers.h"
 #include "kernel/system_asm.h"
-#include "kernel/system_vars.h"
 
 namespace kalvo {
 namespace {
 
 using namespace Xbyak::util;
 
-// bound eax, [DataLow]: DataLow and DataHigh lie side by side and form the
-// operand; an address outside is processor exception 5, error 7.
-void emit_data_bound_check(SystemAsm& a) {
-    static_assert(offsetof(SystemVars, DataHigh) == offsetof(SystemVars, DataLow) + 4);
-    a.db(0x62);
-    a.db(0x05);
-    a.dd(KALVO_SYSVAR_ADDR(DataLow));
-}
-
 // EAX = addr (checked), EDX = the byte's offset from it, CL = the bit in the
-// byte, of ( n addr ); both cells are still on the stack.
-void locate_bit(SystemAsm& a) {
-    emit_param_check(a, 2);
+// byte, of ( n addr ); both cells are still on the stack. `body` ends with
+// its own return.
+template <class Body>
+void emit_bit_word(SystemAsm& a, Body body) {
+    Xbyak::Label underflow;
+    emit_entry_check(a, 2, underflow);
     a.mov(eax, dword[a.psp]);
-    emit_data_bound_check(a);
+    emit_data_bound(a);
     a.mov(ecx, dword[a.psp + 4]);
     a.mov(edx, ecx);
     a.sar(edx, 3);
     a.and_(ecx, 7);
+    body(a);
+    emit_raise_at(a, underflow, err_stack_underflow);
 }
 
 enum class Change { set, reset, complement };
 
 void emit_change(SystemAsm& a, Change change) {
-    locate_bit(a);
-    a.mov(bl, 1);
-    a.shl(bl, cl);
-    a.add(a.psp, 8);
-    switch (change) {
-        case Change::set: a.or_(byte[eax + edx], bl); break;
-        case Change::reset:
-            a.not_(bl);
-            a.and_(byte[eax + edx], bl);
-            break;
-        case Change::complement: a.xor_(byte[eax + edx], bl); break;
-    }
-    a.ret();
+    emit_bit_word(a, [change](SystemAsm& s) {
+        s.mov(bl, 1);
+        s.shl(bl, cl);
+        s.add(s.psp, 8);
+        switch (change) {
+            case Change::set: s.or_(byte[eax + edx], bl); break;
+            case Change::reset:
+                s.not_(bl);
+                s.and_(byte[eax + edx], bl);
+                break;
+            case Change::complement: s.xor_(byte[eax + edx], bl); break;
+        }
+        s.ret();
+    });
 }
 
 }  // namespace
@@ -59,14 +55,15 @@ void gen_reset_bit(SystemAsm& a) { emit_change(a, Change::reset); }
 void gen_complement_bit(SystemAsm& a) { emit_change(a, Change::complement); }
 
 void gen_get_bit(SystemAsm& a) {
-    locate_bit(a);
-    a.movzx(eax, byte[eax + edx]);
-    a.shr(eax, cl);
-    a.and_(eax, 1);
-    a.neg(eax);
-    a.add(a.psp, 4);
-    a.mov(dword[a.psp], eax);
-    a.ret();
+    emit_bit_word(a, [](SystemAsm& s) {
+        s.movzx(eax, byte[eax + edx]);
+        s.shr(eax, cl);
+        s.and_(eax, 1);
+        s.neg(eax);
+        s.add(s.psp, 4);
+        s.mov(dword[s.psp], eax);
+        s.ret();
+    });
 }
 
 }  // namespace kalvo

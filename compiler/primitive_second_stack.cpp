@@ -1,10 +1,13 @@
 // The second-stack words. The running thread's second-stack pointer and top
 // are in the system tables indexed by ActiveThreadNo; the stack grows down
-// and is empty when the pointer equals the top. While a word works, ECX
-// holds the thread number and EDX the pointer.
+// and is empty when the pointer equals the top. While a word works, EBX
+// holds the thread number and EDX the pointer; the words that take or give
+// parameter-stack cells check them in the routine (compiler/routine_checks.h).
 #include "compiler/primitive_second_stack.h"
 
-#include "compiler/dual_mode.h"
+#include <cassert>
+
+#include "compiler/routine_checks.h"
 #include "kernel/error_numbers.h"
 #include "kernel/machine.h"
 #include "kernel/system_asm.h"
@@ -15,38 +18,41 @@ namespace {
 
 using namespace Xbyak::util;
 
-Xbyak::Address pointer_slot() { return dword[ecx * 4 + KALVO_SYSVAR_ADDR(SecondStackPtr)]; }
-Xbyak::Address top_slot() { return dword[ecx * 4 + KALVO_SYSVAR_ADDR(SecondStackTop)]; }
-
-void emit_raise(SystemAsm& a, int error) {
-    a.mov(eax, error);
-    a.jmp_routine(system_routines().raise_error);
+Xbyak::Address pointer_slot(const Xbyak::Reg32& thread) {
+    return dword[thread * 4 + KALVO_SYSVAR_ADDR(SecondStackPtr)];
 }
+Xbyak::Address top_slot(const Xbyak::Reg32& thread) { return dword[thread * 4 + KALVO_SYSVAR_ADDR(SecondStackTop)]; }
 
 // The second-stack check, called with the cell count k in the byte after
-// the call; it returns past that byte. It keeps every register. When it
-// fails it drops its saved registers and its return address, so the report
-// starts at the r-word's caller.
+// the call. It keeps every register but the flags. When it fails it drops
+// its saved registers and its return address, so the report starts at the
+// r-word's caller.
+//
+// It returns with a plain ret, to the byte k itself: k and the byte after it
+// (C9) decode as add cl,cl or add ecx,ecx (opcodes 00 to 03 with ModRM C9),
+// which only changes ECX, dead at that point in every r-word. Returning past
+// the byte instead would be a return the processor did not predict, and
+// would double the cost of an r-word in a loop.
 void emit_check(SystemAsm& a) {
     Xbyak::Label underflow;
     a.push(eax);
     a.push(ecx);
     a.mov(ecx, dword[a.rsp + 8]);
     a.movzx(eax, byte[ecx]);
-    a.inc(dword[a.rsp + 8]);
     a.shl(eax, 2);
     a.neg(eax);
     a.mov(ecx, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
-    a.add(eax, top_slot());
+    a.add(eax, top_slot(ecx));
     // Pointer above top - 4k: fewer than k cells.
-    a.cmp(pointer_slot(), eax);
+    a.cmp(pointer_slot(ecx), eax);
     a.ja(underflow);
     a.pop(ecx);
     a.pop(eax);
     a.ret();
     a.L(underflow);
     a.add(a.rsp, 12);
-    emit_raise(a, err_second_underflow);
+    a.mov(eax, int(err_second_underflow));
+    a.jmp_routine(system_routines().raise_error);
 }
 
 // One check serves every r-word: the first one that the generation of the
@@ -59,32 +65,38 @@ bool check_laid_down(const SystemAsm& a) {
     return check_routine >= system_image_address() && check_routine < a.here();
 }
 
-// ECX = the thread, EDX = its second-stack pointer.
+// EBX = the thread, EDX = its second-stack pointer.
 void load_pointer(SystemAsm& a) {
-    a.mov(ecx, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
-    a.mov(edx, pointer_slot());
+    a.mov(ebx, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
+    a.mov(edx, pointer_slot(ebx));
 }
 
-void store_pointer(SystemAsm& a) { a.mov(pointer_slot(), edx); }
+void store_pointer(SystemAsm& a) { a.mov(pointer_slot(ebx), edx); }
 
 // Before a push: error 100 when the 8 cells are all taken (the pointer at
 // or below top - 32), so nothing is written below the stack.
 void check_room(SystemAsm& a, Xbyak::Label& full) {
-    a.mov(eax, top_slot());
+    a.mov(eax, top_slot(ebx));
     a.sub(eax, int(second_stack_size));
     a.cmp(edx, eax);
     a.jbe(full, SystemAsm::T_NEAR);
 }
 
+// The byte after k: the ModRM of add with ECX (CL) as both operands.
+constexpr uint8_t check_count_modrm = 0xC9;
+constexpr uint8_t check_count_max = 3;  // opcodes 00..03 are the add forms
+
 // An r-word that takes `cells` cells of the second stack: the check with
 // its byte, then the body, which ends with its own return.
 template <class Body>
 void emit_r_word(SystemAsm& a, uint8_t cells, Body body) {
+    assert(cells <= check_count_max);
     Xbyak::Label own_check;
     bool lay_down = !check_laid_down(a);
     if (lay_down) a.call(own_check);
     else a.call_routine(check_routine);
     a.db(cells);
+    a.db(check_count_modrm);
     body(a);
     if (!lay_down) return;
     a.L(own_check);
@@ -104,8 +116,7 @@ void emit_copy_push(SystemAsm& a, int depth) {
         s.mov(dword[edx], eax);
         store_pointer(s);
         s.ret();
-        s.L(full);
-        emit_raise(s, err_second_overflow);
+        emit_raise_at(s, full, err_second_overflow);
     });
 }
 
@@ -113,20 +124,23 @@ void emit_copy_push(SystemAsm& a, int depth) {
 // popped from the second stack when `pop` is set: r>, r.
 void emit_to_parameters(SystemAsm& a, bool pop) {
     emit_r_word(a, 1, [pop](SystemAsm& s) {
+        Xbyak::Label overflow;
+        emit_entry_check(s, 0, overflow);
         load_pointer(s);
         s.mov(eax, dword[edx]);
-        if (pop) s.add(pointer_slot(), 4);
+        if (pop) s.add(pointer_slot(ebx), 4);
         s.push_param(eax);
-        s.call_routine(system_routines().stack_overflow);
+        emit_exit_check(s, 1, overflow);
         s.ret();
+        emit_raise_at(s, overflow, err_stack_overflow);
     });
 }
 
 }  // namespace
 
 void gen_to_r(SystemAsm& a) {
-    Xbyak::Label full;
-    emit_param_check(a, 1);
+    Xbyak::Label underflow, full;
+    emit_entry_check(a, 1, underflow);
     load_pointer(a);
     check_room(a, full);
     a.lodsd();
@@ -134,8 +148,8 @@ void gen_to_r(SystemAsm& a) {
     a.mov(dword[edx], eax);
     store_pointer(a);
     a.ret();
-    a.L(full);
-    emit_raise(a, err_second_overflow);
+    emit_raise_at(a, underflow, err_stack_underflow);
+    emit_raise_at(a, full, err_second_overflow);
 }
 
 void gen_r_from(SystemAsm& a) { emit_to_parameters(a, true); }
@@ -147,8 +161,8 @@ void gen_rabove(SystemAsm& a) { emit_copy_push(a, 2); }
 
 void gen_rdrop(SystemAsm& a) {
     emit_r_word(a, 1, [](SystemAsm& s) {
-        s.mov(ecx, s.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
-        s.add(pointer_slot(), 4);
+        s.mov(ebx, s.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
+        s.add(pointer_slot(ebx), 4);
         s.ret();
     });
 }
@@ -157,8 +171,8 @@ void gen_rswap(SystemAsm& a) {
     emit_r_word(a, 2, [](SystemAsm& s) {
         load_pointer(s);
         s.mov(eax, dword[edx]);
-        s.mov(ebx, dword[edx + 4]);
-        s.mov(dword[edx], ebx);
+        s.mov(ecx, dword[edx + 4]);
+        s.mov(dword[edx], ecx);
         s.mov(dword[edx + 4], eax);
         s.ret();
     });
@@ -179,10 +193,10 @@ void gen_rbelow(SystemAsm& a) {
     emit_r_word(a, 3, [](SystemAsm& s) {
         load_pointer(s);
         s.mov(eax, dword[edx]);
-        s.mov(ebx, dword[edx + 4]);
+        s.mov(ecx, dword[edx + 4]);
         s.add(edx, 4);
         s.mov(dword[edx], eax);
-        s.mov(dword[edx + 4], ebx);
+        s.mov(dword[edx + 4], ecx);
         store_pointer(s);
         s.ret();
     });
@@ -193,10 +207,10 @@ void gen_rrot(SystemAsm& a) {
     emit_r_word(a, 3, [](SystemAsm& s) {
         load_pointer(s);
         s.mov(eax, dword[edx + 8]);
-        s.mov(ebx, dword[edx + 4]);
-        s.mov(dword[edx + 8], ebx);
-        s.mov(ebx, dword[edx]);
-        s.mov(dword[edx + 4], ebx);
+        s.mov(ecx, dword[edx + 4]);
+        s.mov(dword[edx + 8], ecx);
+        s.mov(ecx, dword[edx]);
+        s.mov(dword[edx + 4], ecx);
         s.mov(dword[edx], eax);
         s.ret();
     });
@@ -206,10 +220,10 @@ void gen_r_minus_rot(SystemAsm& a) {
     emit_r_word(a, 3, [](SystemAsm& s) {
         load_pointer(s);
         s.mov(eax, dword[edx]);
-        s.mov(ebx, dword[edx + 4]);
-        s.mov(dword[edx], ebx);
-        s.mov(ebx, dword[edx + 8]);
-        s.mov(dword[edx + 4], ebx);
+        s.mov(ecx, dword[edx + 4]);
+        s.mov(dword[edx], ecx);
+        s.mov(ecx, dword[edx + 8]);
+        s.mov(dword[edx + 4], ecx);
         s.mov(dword[edx + 8], eax);
         s.ret();
     });

@@ -1,139 +1,145 @@
-// The ordinary stack words. The index words (drops pick roll -roll) count
-// their cells from 1 at the top and compare n with the depth as unsigned
-// numbers: the stack must hold more than n cells, n included, so a negative
-// n is always error 97.
+// The ordinary stack words. Their checks are written into each routine
+// (compiler/routine_checks.h): ECX holds the depth in bytes found on entry.
+// The index words (drops pick roll -roll) count their cells from 1 at the
+// top and compare n with the depth as unsigned numbers: the stack must hold
+// more than n cells, n included, so a negative n is always error 97.
 #include "compiler/primitive_stack_ordinary.h"
 
-#include "compiler/dual_mode.h"
+#include "compiler/routine_checks.h"
 #include "kernel/error_numbers.h"
+#include "kernel/machine.h"
 #include "kernel/system_asm.h"
-#include "kernel/system_code.h"
 
 namespace kalvo {
 namespace {
 
 using namespace Xbyak::util;
 
-void push_and_check(SystemAsm& a, const Xbyak::Reg32& r) {
-    a.push_param(r);
-    a.call_routine(system_routines().stack_overflow);
+// The failure these routines can meet after their checks: the sixteenth
+// cell, error 98.
+template <class Body>
+void emit_checked(SystemAsm& a, uint32_t cells, Body body) {
+    emit_checked_routine(a, cells, err_stack_overflow, body);
 }
 
-// r = the running thread's parameter-stack depth in cells.
-void emit_depth(SystemAsm& a, const Xbyak::Reg32& r) {
-    a.mov(r, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
-    a.mov(r, dword[r * 4 + KALVO_SYSVAR_ADDR(ParamStackTop)]);
-    a.sub(r, a.psp);
-    a.shr(r, 2);
-}
-
-// EAX = n, the top cell, once the stack holds more than n cells; otherwise
-// a jump to `underflow`.
-void emit_index(SystemAsm& a, Xbyak::Label& underflow) {
-    emit_param_check(a, 1);
-    emit_depth(a, ecx);
+// An index word: EAX = n, once the stack holds more than n cells.
+template <class Body>
+void emit_indexed(SystemAsm& a, Body body) {
+    Xbyak::Label underflow;
+    emit_entry_check(a, 1, underflow);
     a.mov(eax, dword[a.psp]);
+    a.shr(ecx, 2);
     a.cmp(eax, ecx);
     a.jae(underflow, SystemAsm::T_NEAR);
-}
-
-// Raised from the word itself: the report's calls start at its caller.
-void emit_underflow(SystemAsm& a, Xbyak::Label& underflow) {
-    a.L(underflow);
-    a.mov(eax, int(err_stack_underflow));
-    a.jmp_routine(system_routines().raise_error);
-}
-
-// EAX = a, EDX = b, ECX = c of ( a b c ).
-void load_three(SystemAsm& a) {
-    emit_param_check(a, 3);
-    a.mov(eax, dword[a.psp + 8]);
-    a.mov(edx, dword[a.psp + 4]);
-    a.mov(ecx, dword[a.psp]);
+    body(a);
+    emit_raise_at(a, underflow, err_stack_underflow);
 }
 
 // roll and -roll: n taken off, then for n of 2 or more the cells of places
-// 1 to n turned by one place, with EDX at place n and ECX a spare register.
+// 1 to n turned by one place, with EDX at place n.
 template <class Turn>
 void emit_rotation(SystemAsm& a, Turn turn) {
-    Xbyak::Label underflow, done;
-    emit_index(a, underflow);
-    a.add(a.psp, 4);
-    a.cmp(eax, 2);
-    a.jb(done);
-    a.lea(edx, dword[a.psp + eax * 4 - 4]);
-    turn(a);
-    a.L(done);
-    a.ret();
-    emit_underflow(a, underflow);
+    emit_indexed(a, [&](SystemAsm& s) {
+        Xbyak::Label done;
+        s.add(s.psp, 4);
+        s.cmp(eax, 2);
+        s.jb(done);
+        s.lea(edx, dword[s.psp + eax * 4 - 4]);
+        turn(s);
+        s.L(done);
+        s.ret();
+    });
+}
+
+// EAX = a, EDX = b, EBX = c of ( a b c ).
+void load_three(SystemAsm& a) {
+    a.mov(eax, dword[a.psp + 8]);
+    a.mov(edx, dword[a.psp + 4]);
+    a.mov(ebx, dword[a.psp]);
 }
 
 }  // namespace
 
-// One push at a time, each checked: the first push that reaches the
-// sixteenth cell fails before anything lands below the stack's block.
+// Far from the stack's end both cells go at once. Near it they go one at a
+// time, and the push that reaches the sixteenth cell is the last: nothing
+// lands below the stack's block.
 void gen_ddup(SystemAsm& a) {
-    emit_param_check(a, 2);
-    a.mov(eax, dword[a.psp + 4]);
-    a.mov(edx, dword[a.psp]);
-    push_and_check(a, eax);
-    push_and_check(a, edx);
-    a.ret();
+    emit_checked(a, 2, [](SystemAsm& s, Xbyak::Label& overflow) {
+        Xbyak::Label near_end;
+        s.mov(eax, dword[s.psp + 4]);
+        s.mov(edx, dword[s.psp]);
+        s.cmp(ecx, int(param_stack_size - 2 * cell_size));
+        s.jge(near_end);
+        s.sub(s.psp, 8);
+        s.mov(dword[s.psp + 4], eax);
+        s.mov(dword[s.psp], edx);
+        s.ret();
+        s.L(near_end);
+        s.push_param(eax);
+        emit_exit_check(s, 1, overflow);
+        s.push_param(edx);
+        s.jmp(overflow, SystemAsm::T_NEAR);
+    });
 }
 
 void gen_dswap(SystemAsm& a) {
-    emit_param_check(a, 4);
-    for (int pair = 0; pair < 2; ++pair) {
-        a.mov(eax, dword[a.psp + 4 * pair]);
-        a.mov(edx, dword[a.psp + 4 * pair + 8]);
-        a.mov(dword[a.psp + 4 * pair], edx);
-        a.mov(dword[a.psp + 4 * pair + 8], eax);
-    }
-    a.ret();
+    emit_checked(a, 4, [](SystemAsm& s, Xbyak::Label&) {
+        for (int pair = 0; pair < 2; ++pair) {
+            s.mov(eax, dword[s.psp + 4 * pair]);
+            s.mov(edx, dword[s.psp + 4 * pair + 8]);
+            s.mov(dword[s.psp + 4 * pair], edx);
+            s.mov(dword[s.psp + 4 * pair + 8], eax);
+        }
+        s.ret();
+    });
 }
 
 void gen_tuck(SystemAsm& a) {
-    emit_param_check(a, 2);
-    a.mov(eax, dword[a.psp]);
-    a.mov(edx, dword[a.psp + 4]);
-    a.mov(dword[a.psp + 4], eax);
-    a.mov(dword[a.psp], edx);
-    push_and_check(a, eax);
-    a.ret();
+    emit_checked(a, 2, [](SystemAsm& s, Xbyak::Label& overflow) {
+        s.mov(eax, dword[s.psp]);
+        s.mov(edx, dword[s.psp + 4]);
+        s.mov(dword[s.psp + 4], eax);
+        s.mov(dword[s.psp], edx);
+        s.push_param(eax);
+        emit_exit_check(s, 1, overflow);
+        s.ret();
+    });
 }
 
 void gen_rot(SystemAsm& a) {
-    load_three(a);
-    a.mov(dword[a.psp + 8], edx);
-    a.mov(dword[a.psp + 4], ecx);
-    a.mov(dword[a.psp], eax);
-    a.ret();
+    emit_checked(a, 3, [](SystemAsm& s, Xbyak::Label&) {
+        load_three(s);
+        s.mov(dword[s.psp + 8], edx);
+        s.mov(dword[s.psp + 4], ebx);
+        s.mov(dword[s.psp], eax);
+        s.ret();
+    });
 }
 
 void gen_minus_rot(SystemAsm& a) {
-    load_three(a);
-    a.mov(dword[a.psp + 8], ecx);
-    a.mov(dword[a.psp + 4], eax);
-    a.mov(dword[a.psp], edx);
-    a.ret();
+    emit_checked(a, 3, [](SystemAsm& s, Xbyak::Label&) {
+        load_three(s);
+        s.mov(dword[s.psp + 8], ebx);
+        s.mov(dword[s.psp + 4], eax);
+        s.mov(dword[s.psp], edx);
+        s.ret();
+    });
 }
 
 void gen_drops(SystemAsm& a) {
-    Xbyak::Label underflow;
-    emit_index(a, underflow);
-    a.lea(a.psp, dword[a.psp + eax * 4 + 4]);
-    a.ret();
-    emit_underflow(a, underflow);
+    emit_indexed(a, [](SystemAsm& s) {
+        s.lea(s.psp, dword[s.psp + eax * 4 + 4]);
+        s.ret();
+    });
 }
 
 // n = 0 copies the cell that held n: 0 stays.
 void gen_pick(SystemAsm& a) {
-    Xbyak::Label underflow;
-    emit_index(a, underflow);
-    a.mov(eax, dword[a.psp + eax * 4]);
-    a.mov(dword[a.psp], eax);
-    a.ret();
-    emit_underflow(a, underflow);
+    emit_indexed(a, [](SystemAsm& s) {
+        s.mov(eax, dword[s.psp + eax * 4]);
+        s.mov(dword[s.psp], eax);
+        s.ret();
+    });
 }
 
 // Every n follows the one rule: the n-th cell comes to the top and those
@@ -171,9 +177,13 @@ void gen_minus_roll(SystemAsm& a) {
 }
 
 void gen_depth(SystemAsm& a) {
-    emit_depth(a, eax);
-    push_and_check(a, eax);
-    a.ret();
+    emit_checked(a, 0, [](SystemAsm& s, Xbyak::Label& overflow) {
+        s.mov(eax, ecx);
+        s.shr(eax, 2);
+        s.push_param(eax);
+        emit_exit_check(s, 1, overflow);
+        s.ret();
+    });
 }
 
 }  // namespace kalvo

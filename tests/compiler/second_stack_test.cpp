@@ -8,6 +8,7 @@
 
 #include "child_reports.h"
 #include "compiler_session.h"
+#include "disassembly.h"
 #include "inline_code.h"
 #include "kernel/machine.h"
 #include "platform/host_exit.h"
@@ -60,13 +61,18 @@ TEST(SecondStack, EachWordStartsWithTheCheckAndItsByte) {
         const uint8_t* code = reinterpret_cast<const uint8_t*>(uintptr_t(find_word(w.word)->Code));
         ASSERT_EQ(code[0], 0xE8) << w.word;
         EXPECT_EQ(code[5], w.cells) << w.word;
+        // The check returns to its byte, which with the next one is an add
+        // of ECX to itself.
+        EXPECT_EQ(disassemble(Bytes(code + 5, code + 7)).front(), w.cells == 2 ? "add cl,cl" : "add ecx,ecx")
+            << w.word;
         uint32_t target = call_target_at(find_word(w.word)->Code);
         if (!check) check = target;
         EXPECT_EQ(target, check) << w.word << " calls another check";
     }
     const WordRecord* to_r = find_word(">r");
-    EXPECT_EQ(*reinterpret_cast<const uint8_t*>(uintptr_t(to_r->Code)), 0xE8);
-    EXPECT_EQ(call_target_at(to_r->Code), stack_params_routine(1));
+    bool calls_check = *reinterpret_cast<const uint8_t*>(uintptr_t(to_r->Code)) == 0xE8 &&
+                       call_target_at(to_r->Code) == check;
+    EXPECT_FALSE(calls_check);
 }
 
 struct Effect {
