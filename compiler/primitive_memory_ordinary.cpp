@@ -36,23 +36,6 @@ void linear_fetch_top() {
     param(0) = int32_t(platform::linear_read(uint32_t(param(0)), width_bytes(W)));
 }
 
-// A call of body from the middle of a routine, as the table's stubs call a
-// C++ word: the Forth registers wait in the system variables while body runs
-// on the thread's system stack, and a break that came meanwhile is taken on
-// the way back. Returns to the routine's caller.
-void emit_cxx_tail(SystemAsm& a, void (*body)()) {
-    a.mov(a.var(KALVO_SYSVAR_ADDR(ForthParamSp)), a.psp);
-    a.mov(a.var(KALVO_SYSVAR_ADDR(ForthReturnSp)), a.rsp);
-    a.mov(ecx, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
-    a.mov(a.rsp, dword[ecx * 4 + KALVO_SYSVAR_ADDR(SystemSp)]);
-    a.and_(a.rsp, -16);
-    a.call_cxx(reinterpret_cast<const void*>(body));
-    a.mov(a.psp, a.var(KALVO_SYSVAR_ADDR(ForthParamSp)));
-    a.mov(a.rsp, a.var(KALVO_SYSVAR_ADDR(ForthReturnSp)));
-    a.cmp(byte[KALVO_SYSVAR_ADDR(BreakPending)], 0);
-    a.jne(reinterpret_cast<const void*>(uintptr_t(system_routines().pending_break)));
-    a.ret();
-}
 
 template <Access W>
 void emit_bracket_fetch(SystemAsm& a) {
@@ -65,7 +48,7 @@ void emit_bracket_fetch(SystemAsm& a) {
     a.mov(dword[a.psp], eax);
     a.ret();
     a.L(unmapped);
-    emit_cxx_tail(a, linear_fetch_top<W>);
+    emit_cxx_stub(a, linear_fetch_top<W>);
 }
 
 // The fetch happens before the address leaves the stack, so that a fault

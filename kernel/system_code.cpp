@@ -122,17 +122,6 @@ void emit_raise_error(SystemAsm& a) {
     a.ud2();
 }
 
-// A stub from generated code into a C++ word body. On the way back a break
-// that came while the body ran is taken, if nothing holds it off.
-void emit_cxx_stub(SystemAsm& a, CxxBody body) {
-    emit_enter_cxx(a);
-    a.call_cxx(reinterpret_cast<const void*>(body));
-    a.mov(a.psp, a.var(KALVO_SYSVAR_ADDR(ForthParamSp)));
-    a.mov(a.rsp, a.var(KALVO_SYSVAR_ADDR(ForthReturnSp)));
-    a.cmp(byte[KALVO_SYSVAR_ADDR(BreakPending)], 0);
-    a.jne(reinterpret_cast<const void*>(uintptr_t(routines.pending_break)));
-    a.ret();
-}
 
 // Variables and constants call the overflow check (a failing check
 // discards its own return address, so a jump would lose the caller).
@@ -190,6 +179,18 @@ void emit_checks_and_hold_off(SystemAsm& a) {
 }
 
 }  // namespace
+
+// A stub from generated code into a C++ word body. On the way back a break
+// that came while the body ran is taken, if nothing holds it off.
+void emit_cxx_stub(SystemAsm& a, void (*body)()) {
+    emit_enter_cxx(a);
+    a.call_cxx(reinterpret_cast<const void*>(body));
+    a.mov(a.psp, a.var(KALVO_SYSVAR_ADDR(ForthParamSp)));
+    a.mov(a.rsp, a.var(KALVO_SYSVAR_ADDR(ForthReturnSp)));
+    a.cmp(byte[KALVO_SYSVAR_ADDR(BreakPending)], 0);
+    a.jne(reinterpret_cast<const void*>(uintptr_t(routines.pending_break)));
+    a.ret();
+}
 
 void generate_system_code() {
     SystemAsm a(image, image_capacity);

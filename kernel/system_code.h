@@ -39,6 +39,14 @@ enum SharedRoutine : int32_t {
     shared_routine_count
 };
 
+class SystemAsm;
+
+// Emits the call of a C++ body from generated code, as every stub makes it:
+// the Forth registers wait in the system variables while body runs on the
+// thread's system stack; on the way back a break that came meanwhile is
+// taken, if nothing holds it off; then it returns to the routine's caller.
+void emit_cxx_stub(SystemAsm& a, void (*body)());
+
 // Generates the image: the routines, then each built-in word's code in
 // table order, filling the template word records. Runs once, at the start.
 void generate_system_code();
