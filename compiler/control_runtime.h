@@ -11,6 +11,7 @@
 // address other than the one after the call would be mispredicted on every
 // pass of a loop. EAX, ECX and EDX are scratch, as in any compiled sequence.
 #pragma once
+#include "compiler/routine_checks.h"
 #include <cstdint>
 
 #include "compiler/loop_frames.h"
@@ -78,11 +79,7 @@ inline void branch_by_offset(SystemAsm& a) {
 
 // The error exit at `at`: the return address into the compiled code stays
 // on top, so the report names the word whose loop failed.
-inline void raise_at(SystemAsm& a, Xbyak::Label& at, int error) {
-    a.L(at);
-    a.mov(eax, error);
-    a.jmp_routine(system_routines().raise_error);
-}
+inline void raise_at(SystemAsm& a, Xbyak::Label& at, int error) { emit_raise_at(a, at, error); }
 
 // ?Stack<cells>Param in line, without the call: jumps to underflow unless
 // the running thread's stack holds `cells` cells (its depth in bytes, signed,
