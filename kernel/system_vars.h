@@ -104,12 +104,6 @@ struct SystemVars {
     uint32_t ForthReturnSp;
     uint32_t SystemSp[max_threads];
     uint32_t SystemStackTop[max_threads];
-
-    // The processor exception being handled and where it struck.
-    uint32_t ExceptionNumber;
-    uint32_t ExceptionEip;
-    uint32_t ExceptionEsp;
-    uint32_t ExceptionEsi;
 };
 
 // One instance, in the executable's data.
