@@ -35,8 +35,19 @@ protected:
         tmux("send-keys -t main -l '" + line + "'");
         tmux("send-keys -t main Enter");
     }
+    std::string pane() {
+        std::system(("tmux -L " + socket + " capture-pane -p -t main > " + dir + "/pane").c_str());
+        return read_file(dir + "/pane");
+    }
+    bool wait_for_screen(const std::string& text) {
+        for (int i = 0; i < 400; ++i) {
+            if (pane().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    }
     bool wait_for_file(const std::string& path) {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 400; ++i) {
             if (access(path.c_str(), F_OK) == 0) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
@@ -47,8 +58,9 @@ protected:
 TEST_F(TerminalSession, ShowsTheBannerAndGivesTheTerminalBack) {
     type("cd " + dir + " && stty -g > before");
     type(std::string("KALVO_SCREEN_DUMP=dump ") + KALVO_BIN + " -m200; stty -g > after; echo done > finished");
-    // The system waits at its prompt until (bye) ends it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The system waits at its prompt until (bye) ends it; keys typed before
+    // it takes the terminal could be flushed, so wait for the banner first.
+    ASSERT_TRUE(wait_for_screen("Memory free: "));
     type("(bye)");
     ASSERT_TRUE(wait_for_file(dir + "/finished"));
     std::string dump = read_file(dir + "/dump");
@@ -57,8 +69,7 @@ TEST_F(TerminalSession, ShowsTheBannerAndGivesTheTerminalBack) {
     EXPECT_NE(dump.find("(0) (bye)"), std::string::npos) << dump;
     EXPECT_EQ(read_file(dir + "/before"), read_file(dir + "/after"));
     // The screen's text stays readable after the end, as on DOS.
-    std::system(("tmux -L " + socket + " capture-pane -p -t main > " + dir + "/pane").c_str());
-    EXPECT_NE(read_file(dir + "/pane").find("Memory free: "), std::string::npos);
+    EXPECT_NE(pane().find("Memory free: "), std::string::npos);
 }
 
 }  // namespace
