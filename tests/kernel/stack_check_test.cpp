@@ -70,7 +70,8 @@ TEST_P(Underflow, IsReportedAsIfTheCallerHadFailed) {
 
 INSTANTIATE_TEST_SUITE_P(StackCheck, Underflow,
                          ::testing::Values(UnderflowCase{1, 0, "Stack: empty"}, UnderflowCase{2, 1, "Stack: 1 "},
-                                           UnderflowCase{8, 7, "Stack: 1 2 3 4 5 6 7 "}));
+                                           UnderflowCase{8, 7, "Stack: 1 2 3 4 5 6 7 "}),
+                         [](const auto& info) { return "Check" + std::to_string(info.param.check) + "Params"; });
 
 TEST(StackCheck, APointerAboveTheTopIsAnUnderflow) {
     ChildRun run = run_error_child([] {
