@@ -177,6 +177,17 @@ TEST(Session, WithoutAStartupScriptTheSystemReportsItOnceThenShowsTheBanner) {
     EXPECT_GT(run.output.find("KALVO v0.49.a Apr-18-1996"), at);
 }
 
+TEST(Session, TheRuntimeEditionLacksTheDevelopmentWords) {
+    Session s;
+    s.file("KALVO/STARTUPT.FTH", "\\ runtime start-up\r\n");
+    auto run = run_program(KALVOT_BIN, {"-m200"}, {"KALVO_DRIVE=" + s.drive}, "ed\nuse\nwinf\n: sq dup * ; 6 sq .\n");
+    for (const char* word : {"ed", "use", "winf"})
+        EXPECT_NE(run.output.find(std::string("\n") + word + " : Word not found and not a number\n"), std::string::npos)
+            << word << "\n" << run.output;
+    EXPECT_NE(run.output.find("6 sq . 36"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("   Turnkey edition (no editor, no on-line help, ...)\n"), std::string::npos) << run.output;
+}
+
 TEST(Session, AnUnknownTokenGivesTheExactReport) {
     Session s;
     auto run = s.run("foo\n");
