@@ -15,16 +15,4 @@ void bios_print_hex8(uint32_t value) {
     bios_print(digits);
 }
 
-void bios_print_decimal(int32_t value) {
-    char digits[12];
-    int n = 0;
-    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-    do {
-        digits[n++] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (value < 0) platform::video_teletype('-');
-    while (n) platform::video_teletype(uint8_t(digits[--n]));
-}
-
 }  // namespace kalvo

@@ -9,6 +9,5 @@ namespace kalvo {
 void bios_print(const char* text);
 // 8 upper-case hexadecimal digits, as the failure report shows them
 void bios_print_hex8(uint32_t value);
-void bios_print_decimal(int32_t value);
 
 }  // namespace kalvo
