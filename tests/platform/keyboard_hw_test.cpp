@@ -1,6 +1,8 @@
 #include "platform/keyboard_hw.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <csignal>
@@ -176,8 +178,16 @@ TEST_F(KeyboardHw, EscapeAloneBecomesEscapeAfterSilence) {
 TEST_F(KeyboardHw, BreakDuringAKeyWaitIsDeliveredThere) {
     Pipe p;
     kbd_host_start_fd(p.read_end, false);
+    // Held back outside the wait, the asynchronous path cannot take the break
+    // before the wait begins (on a loaded machine the reader may be first).
+    sigset_t async_signal, before;
+    sigemptyset(&async_signal);
+    sigaddset(&async_signal, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &async_signal, &before);
     p.write_all("\x03");
-    ASSERT_TRUE(kbd_wait_input(generous_ms));
+    bool delivered = kbd_wait_input(generous_ms);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_TRUE(delivered);
     // The whole stroke at once: Ctrl, E0 46, E0 C6, Ctrl released.
     EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D}));
 }
