@@ -2,8 +2,8 @@
 
 #include "compiler/compiled_checks.h"
 #include "compiler/x86_asm.h"
-#include "dictionary/dictionary_setup.h"
-#include "dictionary/records.h"
+#include "dictionary/dictionary.h"
+#include "kernel/word_records.h"
 #include "kernel/errors.h"
 #include "kernel/system_vars.h"
 
@@ -55,11 +55,6 @@ void emit_dword(uint32_t d) {
 }
 
 void retract_code_to(uint32_t address) { sys.CodeHere = address - sys.CodeBase; }
-
-WordRecord* open_definition() {
-    WordRecord* w = word_record(sys.DefWord);
-    return w->Attributes & attr::smudge ? w : nullptr;
-}
 
 uint32_t definition_code_start() {
     int32_t newest = voc_record(sys.CurrentVoc)->LastWord;

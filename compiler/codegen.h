@@ -26,9 +26,6 @@ void emit_dword(uint32_t d);  // little-endian
 // literal folder removing a push it recognised).
 void retract_code_to(uint32_t address);
 
-// The definition being compiled: the word record named by DefWord while it
-// carries Smudge, else nullptr.
-WordRecord* open_definition();
 // Where the code of the definition being compiled starts: the Code of the
 // newest word of CurrentVoc (0 when that vocabulary is empty).
 uint32_t definition_code_start();

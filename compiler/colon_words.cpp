@@ -5,16 +5,16 @@
 #include "compiler/definition_state.h"
 #include "compiler/dual_mode.h"
 #include "compiler/exit_list.h"
-#include "compiler/interpreter.h"
+#include "input/scanner.h"
 #include "compiler/structures.h"
 #include "compiler/x86_asm.h"
 #include "dictionary/dictionary.h"
-#include "dictionary/dictionary_setup.h"
-#include "dictionary/records.h"
+#include "kernel/word_records.h"
 #include "kernel/ctrl_break.h"
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"
 #include "kernel/machine.h"
+#include "kernel/state_checks.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
@@ -22,11 +22,7 @@
 namespace kalvo {
 namespace {
 
-constexpr uint8_t state_execute = 0;
-constexpr uint8_t state_compile = 0xFF;
 constexpr uint8_t hex_mode_open = 0xFF;
-
-bool compiling() { return sys.State == state_compile; }
 
 // Every exit jump, the most recent first, lands at HERE: the epilogue.
 void resolve_exits() {
@@ -50,14 +46,6 @@ bool make_tail_call(const WordRecord& def) {
 }
 
 }  // namespace
-
-void require_compile_state() {
-    if (!compiling()) raise_error(err_not_compiling);
-}
-
-void require_execute_state() {
-    if (compiling()) raise_error(err_not_executing);
-}
 
 void word_colon() {
     require_execute_state();

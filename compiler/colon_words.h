@@ -8,10 +8,6 @@ namespace kalvo {
 
 class SystemAsm;
 
-// Errors 26 and 27, for every word legal in one state only.
-void require_compile_state();
-void require_execute_state();
-
 void word_colon();          // :
 void word_semicolon();      // ;
 void word_left_bracket();   // [

@@ -6,10 +6,6 @@
 
 namespace kalvo {
 
-bool switch_on(BuiltinVariable flag) {
-    return *reinterpret_cast<const uint8_t*>(uintptr_t(variable_block(flag))) != 0;
-}
-
 uint32_t stack_overflow_routine() { return relocated(system_routines().stack_overflow); }
 
 uint32_t stack_params_routine(uint32_t cells) { return relocated(system_routines().stack_params[cells]); }

@@ -9,10 +9,6 @@
 
 namespace kalvo {
 
-// A compiler switch (?safe, ?optimize, ?iarithoverflow): on when the first
-// byte of its cell is non-zero.
-bool switch_on(BuiltinVariable flag);
-
 // Run-time addresses of the stack checks, for compiled calls.
 uint32_t stack_overflow_routine();
 uint32_t stack_params_routine(uint32_t cells);  // ?Stack1Param ... ?Stack8Param, cells 1..8

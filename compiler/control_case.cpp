@@ -12,7 +12,6 @@
 //   A; E9 -> the rt_endcase call
 //   B; E8 rt_endcase
 #include "compiler/codegen.h"
-#include "compiler/colon_words.h"
 #include "compiler/control.h"
 #include "compiler/control_jumps.h"
 #include "compiler/control_runtime.h"
@@ -20,6 +19,7 @@
 #include "compiler/structures.h"
 #include "kernel/error_numbers.h"
 #include "kernel/errors.h"
+#include "kernel/state_checks.h"
 
 namespace kalvo {
 namespace {

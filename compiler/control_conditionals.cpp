@@ -9,7 +9,6 @@
 //   32  the push of 2
 //   41  C3
 #include "compiler/codegen.h"
-#include "compiler/colon_words.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/control.h"
 #include "compiler/control_jumps.h"
@@ -17,6 +16,7 @@
 #include "compiler/definition_state.h"
 #include "compiler/structures.h"
 #include "kernel/errors.h"
+#include "kernel/state_checks.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo {

@@ -10,12 +10,12 @@
 //   E-9    E8 rt_endtimes, E-4 offset -> T+9 (back to the body)
 //   E      after the loop
 #include "compiler/codegen.h"
-#include "compiler/colon_words.h"
 #include "compiler/control.h"
 #include "compiler/control_jumps.h"
 #include "compiler/control_support.h"
 #include "compiler/structures.h"
 #include "kernel/errors.h"
+#include "kernel/state_checks.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo {

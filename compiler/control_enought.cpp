@@ -2,7 +2,6 @@
 // With ?safe on the declaration is checked when it runs (rt_?enought); with
 // ?safe off it costs nothing: the push of n that precedes it is removed.
 #include "compiler/codegen.h"
-#include "compiler/colon_words.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/control.h"
 #include "compiler/control_runtime.h"
@@ -10,6 +9,7 @@
 #include "compiler/x86_asm.h"
 #include "kernel/error_numbers.h"
 #include "kernel/errors.h"
+#include "kernel/state_checks.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo {

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "compiler/codegen.h"
-#include "compiler/interpreter.h"
-#include "compiler/load_files.h"
-#include "data/data_records.h"
-#include "data/string_check.h"
+#include "input/scanner.h"
+#include "input/load_files.h"
+#include "kernel/data_records.h"
+#include "kernel/string_check.h"
 #include "dictionary/builtin_words.h"
 #include "dictionary/dictionary_setup.h"
 #include "kernel/errors.h"

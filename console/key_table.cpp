@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kernel/bios_output.h"
-#include "kernel/shutdown.h"
+#include "kernel/program_exit.h"
 #include "platform/dos_files.h"
 #include "platform/irq.h"
 

@@ -3,7 +3,7 @@
 #include "files/dos_file_errors.h"
 
 #include "console/keyboard_driver.h"
-#include "data/string_check.h"
+#include "kernel/string_check.h"
 #include "kernel/ctrl_break.h"
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"

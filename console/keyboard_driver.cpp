@@ -1,7 +1,7 @@
 #include "console/keyboard_driver.h"
 
 #include "kernel/ctrl_break.h"
-#include "kernel/shutdown.h"
+#include "kernel/program_exit.h"
 #include "kernel/system_vars.h"
 #include "platform/console_frontend.h"
 #include "platform/io_ports.h"

@@ -1,8 +1,8 @@
 #include "console/pictured_output.h"
 
 #include "console/number_conversion.h"
-#include "data/data_records.h"
-#include "data/string_check.h"
+#include "kernel/data_records.h"
+#include "kernel/string_check.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"

@@ -17,17 +17,8 @@ enum class Impl : uint8_t {
     cxx,       // body: a C++ function reached through a stub
     variable,  // param: the built-in variable's data-record number
     constant,  // param: the value pushed
-    routine,   // param: one of the shared system routines (RoutineId)
+    routine,   // param: one of the shared system routines (SharedRoutine, kernel/system_code.h)
     synonym,   // param: the table index of the word whose code it shares
-};
-
-// The shared routines that are also words (kernel/system_code.h lists them
-// in the same order).
-enum RoutineId : int32_t {
-    routine_stack_overflow = 0,
-    routine_stack_1_param = 1,  // .. routine_stack_1_param + 7 for ?Stack8Param
-    routine_ctrl_break_off = 9,
-    routine_ctrl_break_restore = 10,
 };
 
 using CodeGen = void (*)(SystemAsm& a);

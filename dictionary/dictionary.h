@@ -14,6 +14,8 @@
 
 namespace kalvo {
 
+struct WordRecord;
+
 constexpr int32_t no_record = -1;
 
 // Case-insensitive for a..z only; every other byte compares exactly.
@@ -57,6 +59,10 @@ int32_t word_containing(uint32_t address);
 
 // LastWord of CurrentVoc (-1 when it is empty).
 uint32_t newest_word_of_current();
+
+// The definition being compiled: the word record named by DefWord while it
+// carries Smudge, else nullptr.
+WordRecord* open_definition();
 
 // What other parts of the system do when words are forgotten; a null member
 // is skipped. Set by the data dictionary and the cross-reference index.

@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "dictionary/builtin_words.h"
-#include "dictionary/records.h"
+#include "kernel/word_records.h"
 #include "kernel/allocation.h"
+#include "kernel/builtin_variables.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo {
@@ -116,11 +117,13 @@ void write_voc_end_mark() {
                 end_mark_size);
 }
 
-WordRecord* word_record(uint32_t offset) {
-    return reinterpret_cast<WordRecord*>(uintptr_t(sys.NiaArea + offset));
-}
-VocRecord* voc_record(uint32_t offset) {
-    return reinterpret_cast<VocRecord*>(uintptr_t(sys.VocArea + offset));
+void name_builtin_variable_records() {
+    for (int k = 0; k < builtin_variable_count; ++k) {
+        int index = builtin_index(builtin_variable_info[k].word);
+        // In the runtime edition the editor's variables keep their records
+        // but have no word; they belong to word 0.
+        set_data_template_word(k, uint16_t(index < 0 ? 0 : index));
+    }
 }
 
 }  // namespace kalvo

@@ -13,6 +13,9 @@ uint32_t builtin_template_code_end(int index);
 // Builds the template records from the table of built-in words.
 void build_dictionary_templates();
 
+// Each built-in variable's record in the data template names its word.
+void name_builtin_variable_records();
+
 // Start-up: allocate the Vocabulary area and copy the built-in vocabulary
 // records and the end mark into it.
 void install_vocabularies();
@@ -30,11 +33,5 @@ void relocate_word_records();
 // has room for its mark after a full set of records.
 void write_word_end_mark();
 void write_voc_end_mark();
-
-// Word and vocabulary records in the running system.
-struct WordRecord;
-struct VocRecord;
-WordRecord* word_record(uint32_t offset);
-VocRecord* voc_record(uint32_t offset);
 
 }  // namespace kalvo

@@ -1,11 +1,9 @@
-// ', execute and immediate.
-#include "compiler/codegen.h"
-#include "compiler/colon_words.h"
-#include "compiler/interpreter.h"
+// execute and immediate.
+#include "input/scanner.h"
 #include "dictionary/dictionary.h"
-#include "dictionary/dictionary_setup.h"
 #include "dictionary/dictionary_words.h"
-#include "dictionary/records.h"
+#include "kernel/state_checks.h"
+#include "kernel/word_records.h"
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"
 #include "kernel/system_asm.h"
@@ -13,19 +11,6 @@
 #include "kernel/system_vars.h"
 
 namespace kalvo {
-
-void word_tick() { tick(parse_name()); }
-
-void tick(const char* name) {
-    uint32_t code, word;
-    if (!find_word(name, code, word)) raise_error_text(err_word_not_defined, name);
-    if (sys.State) {
-        compile_literal(int32_t(code));
-        return;
-    }
-    push_param(int32_t(code));
-    check_overflow();
-}
 
 void word_immediate() {
     require_compile_state();

@@ -4,9 +4,8 @@
 #include "console/console_output.h"
 #include "console/number_conversion.h"
 #include "dictionary/dictionary.h"
-#include "dictionary/dictionary_setup.h"
 #include "dictionary/dictionary_words.h"
-#include "dictionary/records.h"
+#include "kernel/word_records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/system_vars.h"
 

@@ -1,12 +1,12 @@
 // Creating and selecting vocabularies: vocabulary and current.
 #include <cstring>
 
-#include "compiler/colon_words.h"
-#include "compiler/interpreter.h"
+#include "input/scanner.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/dictionary_setup.h"
 #include "dictionary/dictionary_words.h"
-#include "dictionary/records.h"
+#include "kernel/state_checks.h"
+#include "kernel/word_records.h"
 #include "kernel/errors.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_vars.h"

@@ -2,15 +2,13 @@
 // refuse it. Nothing is changed before the last check has passed.
 #include <cstring>
 
-#include "compiler/codegen.h"
-#include "compiler/compiled_checks.h"
-#include "compiler/interpreter.h"
-#include "compiler/load_files.h"
+#include "input/scanner.h"
+#include "input/load_files.h"
 #include "console/console_output.h"
 #include "console/number_conversion.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/dictionary_setup.h"
-#include "dictionary/records.h"
+#include "kernel/word_records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/errors.h"
 #include "kernel/system_vars.h"

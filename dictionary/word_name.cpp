@@ -1,14 +1,10 @@
-// WordName$: at compile time a call of one of its run-time routines.
+// WordName$'s run-time routines and the string they return.
 #include "dictionary/word_name.h"
 
 #include <cstddef>
 
-#include "compiler/codegen.h"
-#include "compiler/colon_words.h"
-#include "compiler/definition_state.h"
-#include "data/data_records.h"
-#include "dictionary/dictionary_words.h"
-#include "dictionary/records.h"
+#include "kernel/data_records.h"
+#include "kernel/word_records.h"
 #include "kernel/errors.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
@@ -88,12 +84,5 @@ void emit_word_name_routines(SystemAsm& a) {
 uint32_t word_name_of_current_routine() { return of_current; }
 uint32_t word_name_of_caller_routine() { return of_caller; }
 uint32_t word_name_string() { return address_of(name_string.name); }
-
-void word_word_name() {
-    require_compile_state();
-    uint32_t routine = definition_flags.does_seen ? of_caller : of_current;
-    if (routine == 0) raise_error(err_not_implemented);  // the routines were not emitted
-    compile_call(relocated(routine));
-}
 
 }  // namespace kalvo

@@ -1,8 +1,7 @@
 // Searching the dictionary: words along the search order, vocabularies by
 // name, and the word that owns a code address.
 #include "dictionary/dictionary.h"
-#include "dictionary/dictionary_setup.h"
-#include "dictionary/records.h"
+#include "kernel/word_records.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo {
@@ -58,5 +57,10 @@ int32_t word_containing(uint32_t address) {
 }
 
 uint32_t newest_word_of_current() { return uint32_t(voc_record(sys.CurrentVoc)->LastWord); }
+
+WordRecord* open_definition() {
+    WordRecord* w = word_record(sys.DefWord);
+    return w->Attributes & attr::smudge ? w : nullptr;
+}
 
 }  // namespace kalvo

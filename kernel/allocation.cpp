@@ -1,7 +1,7 @@
 #include "kernel/allocation.h"
 
 #include "kernel/bios_output.h"
-#include "kernel/shutdown.h"
+#include "kernel/program_exit.h"
 #include "platform/memory_pools.h"
 
 namespace kalvo {

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "data/data_records.h"
-#include "dictionary/builtin_words.h"
+#include "kernel/data_records.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo {
@@ -36,14 +35,12 @@ void build_data_template() {
     std::memset(data_template, 0, sizeof data_template);
     for (int k = 0; k < builtin_variable_count; ++k) {
         DataRecord* r = template_record(k);
-        int index = builtin_index(builtin_variable_info[k].word);
         r->NxtFreed = -1;
-        // In the runtime edition the editor's variables keep their records
-        // but have no word; they belong to word 0.
-        r->WordNb = uint16_t(index < 0 ? 0 : index);
         r->Size = builtin_variable_info[k].size;
     }
 }
+
+void set_data_template_word(int k, uint16_t word_number) { template_record(k)->WordNb = word_number; }
 
 void place_builtin_variables() {
     uint32_t bound = sys.AreaTop;

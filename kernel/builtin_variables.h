@@ -28,8 +28,11 @@ extern const BuiltinVariableInfo builtin_variable_info[builtin_variable_count];
 // 38 records and the zero dword after them.
 constexpr uint32_t data_template_size = builtin_variable_count * 16 + 4;
 
-// Builds the template of the data directory's first records (addresses 0).
+// Builds the template of the data directory's first records (addresses 0,
+// word numbers 0 until the dictionary names them).
 void build_data_template();
+// The word that owns variable k's record.
+void set_data_template_word(int k, uint16_t word_number);
 
 // Places the blocks downward from AreaTop, fills the records' addresses,
 // copies the template into the Data Directory Area and sets DataUsed,
@@ -39,6 +42,10 @@ void place_builtin_variables();
 // The address of variable k's block.
 uint32_t variable_block(int k);
 inline int32_t& variable_cell(int k) { return *reinterpret_cast<int32_t*>(uintptr_t(variable_block(k))); }
+
+// A switch (?safe, ?optimize, ?chat, ...): on when the first byte of its
+// cell is non-zero.
+inline bool switch_on(int k) { return *reinterpret_cast<const uint8_t*>(uintptr_t(variable_block(k))) != 0; }
 
 // A string's header and body in a variable's block.
 void init_string_variable(int k, uint32_t max_length);

@@ -15,6 +15,26 @@
 
 namespace kalvo {
 
+// What a raiser asks for. The number is this edition's.
+struct ErrorRequest {
+    int number;
+    const char* text;  // null when none
+    uint32_t line;     // 0 when none
+    bool user;         // "error: the text is the message
+};
+
+// Where the failing code stood: its parameter- and return-stack pointers.
+struct FailingPosition {
+    uint32_t psp;
+    uint32_t rsp;
+};
+
+// The routine that reports an error, resets the system and restarts quit;
+// it never returns. The top of the system installs it at start-up; until
+// then an error ends the program with status 1.
+using ErrorRoutine = void (*)(const ErrorRequest& request, FailingPosition at);
+void set_error_routine(ErrorRoutine routine);
+
 [[noreturn]] void raise_error(int number);                         // no text, no line
 [[noreturn]] void raise_error_text(int number, const char* text);  // names a token, a word, a file
 [[noreturn]] void raise_error_line(int number, const char* text, uint32_t line);  // text may be null

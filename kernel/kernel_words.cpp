@@ -3,11 +3,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "data/data_records.h"
+#include "kernel/data_records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/config_block.h"
 #include "kernel/forth_stack.h"
-#include "kernel/quit.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "platform/process.h"
@@ -114,7 +113,5 @@ void word_cmdargs_string() {
     cmdargs_buffer.header = {uint32_t(length), uint32_t(length), -1, 0, 0};
     param(0) = int32_t(uintptr_t(cmdargs_buffer.body));
 }
-
-void word_quit() { restart_on_system_stack(&quit); }
 
 }  // namespace kalvo

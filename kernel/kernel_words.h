@@ -14,7 +14,6 @@ void gen_max_nb_threads(SystemAsm& a);  // MaxNbThreads: the value of record 0
 
 void word_cmdargs_count();   // #cmdargs
 void word_cmdargs_string();  // cmdargs$
-void word_quit();            // quit
 
 // The arguments of the command tail, split at runs of blanks.
 int command_argument_count();

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "kernel/shutdown.h"
+#include "kernel/program_exit.h"
 #include "platform/process.h"
 
 namespace kalvo {

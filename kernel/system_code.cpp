@@ -1,9 +1,5 @@
 #include "kernel/system_code.h"
 
-#include "dictionary/builtin_words.h"
-#include "dictionary/word_name.h"
-#include "dictionary/dictionary_setup.h"
-#include "kernel/builtin_variables.h"
 #include "kernel/ctrl_break.h"
 #include "kernel/errors.h"
 #include "kernel/stack_checks.h"
@@ -123,22 +119,6 @@ void emit_raise_error(SystemAsm& a) {
 }
 
 
-// Variables and constants call the overflow check (a failing check
-// discards its own return address, so a jump would lose the caller).
-void emit_variable(SystemAsm& a, int record, bool string) {
-    a.mov(eax, a.variable_address(record));
-    if (string) a.add(eax, 16);
-    a.push_param(eax);
-    a.call_routine(routines.stack_overflow);
-    a.ret();
-}
-
-void emit_constant(SystemAsm& a, int32_t value) {
-    a.push_param(value);
-    a.call_routine(routines.stack_overflow);
-    a.ret();
-}
-
 template <class Emit>
 uint32_t emit_routine(SystemAsm& a, Emit emit) {
     a.align(4);
@@ -192,43 +172,32 @@ void emit_cxx_stub(SystemAsm& a, void (*body)()) {
     a.ret();
 }
 
-void generate_system_code() {
+void generate_system_image(void (*emit_words)(SystemAsm& a)) {
     SystemAsm a(image, image_capacity);
     emit_transitions(a);
     emit_checks_and_hold_off(a);
-    emit_word_name_routines(a);
-
-    for (int i = 0; i < builtin_word_count; ++i) {
-        const BuiltinWord& w = builtin_words[i];
-        if (w.impl == Impl::routine) {
-            static_assert(int(routine_stack_overflow) == int(shared_stack_overflow));
-            static_assert(int(routine_stack_1_param) == int(shared_stack_1_param));
-            static_assert(int(routine_ctrl_break_off) == int(shared_ctrl_break_off));
-            static_assert(int(routine_ctrl_break_restore) == int(shared_ctrl_break_restore));
-            const Range& r = shared_ranges[w.param];
-            set_builtin_template_code(i, r.start, r.end);
-            continue;
-        }
-        if (w.impl == Impl::synonym) {
-            set_builtin_template_code(i, builtin_template_code(w.param), builtin_template_code_end(w.param));
-            continue;
-        }
-        a.align(4);
-        uint32_t start = a.here();
-        switch (w.impl) {
-            case Impl::machine: w.gen(a); break;
-            case Impl::cxx: emit_cxx_stub(a, w.body); break;
-            case Impl::variable:
-                emit_variable(a, w.param, builtin_variable_info[w.param].string);
-                break;
-            case Impl::constant: emit_constant(a, w.param); break;
-            case Impl::routine:
-            case Impl::synonym: break;
-        }
-        set_builtin_template_code(i, start, a.here() - 1);
-    }
+    emit_words(a);
     a.align(4);
     image_used = a.here() - uint32_t(uintptr_t(image));
+}
+
+uint32_t shared_routine_start(SharedRoutine id) { return shared_ranges[id].start; }
+uint32_t shared_routine_end(SharedRoutine id) { return shared_ranges[id].end; }
+
+// Variables and constants call the overflow check (a failing check
+// discards its own return address, so a jump would lose the caller).
+void emit_variable_routine(SystemAsm& a, int record, bool string) {
+    a.mov(eax, a.variable_address(record));
+    if (string) a.add(eax, 16);
+    a.push_param(eax);
+    a.call_routine(routines.stack_overflow);
+    a.ret();
+}
+
+void emit_constant_routine(SystemAsm& a, int32_t value) {
+    a.push_param(value);
+    a.call_routine(routines.stack_overflow);
+    a.ret();
 }
 
 uint32_t system_image_address() { return uint32_t(uintptr_t(image)); }

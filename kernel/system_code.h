@@ -29,8 +29,8 @@ struct SystemRoutines {
     uint32_t ctrl_break_restore;  // CtrlBreak_restore: keeps the flags
 };
 
-// The shared routines that words of the table name (Impl::routine); the
-// table's RoutineId values are these numbers.
+// The shared routines that words of the table name (Impl::routine, the
+// number in the word's param).
 enum SharedRoutine : int32_t {
     shared_stack_overflow = 0,
     shared_stack_1_param = 1,  // .. shared_stack_1_param + 7 for ?Stack8Param
@@ -47,9 +47,18 @@ class SystemAsm;
 // taken, if nothing holds it off; then it returns to the routine's caller.
 void emit_cxx_stub(SystemAsm& a, void (*body)());
 
-// Generates the image: the routines, then each built-in word's code in
-// table order, filling the template word records. Runs once, at the start.
-void generate_system_code();
+// Generates the image: the shared routines, then what emit_words emits (the
+// built-in words' code, in table order). Runs once, at the start.
+void generate_system_image(void (*emit_words)(SystemAsm& a));
+
+// Load addresses of a shared routine's first and last byte.
+uint32_t shared_routine_start(SharedRoutine id);
+uint32_t shared_routine_end(SharedRoutine id);
+
+// The routine of a variable (pushes its block's address, the body for a
+// string) and of a constant (pushes its value); both check for overflow.
+void emit_variable_routine(SystemAsm& a, int record, bool string);
+void emit_constant_routine(SystemAsm& a, int32_t value);
 
 uint32_t system_image_address();  // the load address
 uint32_t system_image_size();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/codegen.h"
+#include "dictionary/dictionary.h"
 #include "compiler/colon_words.h"
 #include "compiler/definition_state.h"
 #include "compiler/exit_list.h"

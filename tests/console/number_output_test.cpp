@@ -11,8 +11,8 @@
 #include "../kernel/error_child.h"
 #include "console/number_conversion.h"
 #include "console/pictured_output.h"
-#include "data/data_records.h"
-#include "data/string_check.h"
+#include "kernel/data_records.h"
+#include "kernel/string_check.h"
 #include "kernel/builtin_variables.h"
 #include "platform/video_bios.h"
 

@@ -9,7 +9,7 @@
 
 #include "dictionary_fixture.h"
 #include "dictionary/builtin_words.h"
-#include "dictionary/records.h"
+#include "kernel/word_records.h"
 #include "kernel/error_numbers.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // ', execute, immediate and WordName$.
 #include "compiler/definition_state.h"
-#include "data/data_records.h"
+#include "kernel/data_records.h"
+#include "compiler/compiled_lookups.h"
 #include "dictionary/dictionary_words.h"
 #include "dictionary/word_name.h"
 #include "dictionary_fixture.h"

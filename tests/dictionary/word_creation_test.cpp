@@ -2,7 +2,7 @@
 // a name, in order.
 #include <functional>
 
-#include "compiler/load_files.h"
+#include "input/load_files.h"
 #include "dictionary_fixture.h"
 
 namespace {

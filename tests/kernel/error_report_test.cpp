@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "compiler/load_files.h"
+#include "input/load_files.h"
 #include "dictionary/dictionary.h"
-#include "dictionary/dictionary_setup.h"
-#include "dictionary/records.h"
+#include "kernel/word_records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/errors.h"
 #include "kernel/system_code.h"

@@ -2,7 +2,7 @@
 // built-in variables, the relocated dictionary and the kernel's words.
 #include <gtest/gtest.h>
 
-#include "data/data_records.h"
+#include "kernel/data_records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/config_block.h"
 #include "kernel/system_vars.h"

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/dictionary_setup.h"
-#include "dictionary/records.h"
-#include "kernel/startup.h"
+#include "kernel/word_records.h"
+#include "system/startup.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
 #include "platform/dos_drive.h"

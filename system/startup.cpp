@@ -1,18 +1,20 @@
-#include "kernel/startup.h"
+#include "system/startup.h"
 
 #include <cstring>
 
 #include "console/key_table.h"
 #include "console/keyboard_driver.h"
-#include "data/data_records.h"
+#include "kernel/data_records.h"
 #include "dictionary/dictionary_setup.h"
 #include "kernel/allocation.h"
 #include "kernel/bios_output.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/config_block.h"
 #include "kernel/options.h"
-#include "kernel/quit.h"
-#include "kernel/shutdown.h"
+#include "system/error_routine.h"
+#include "system/quit.h"
+#include "system/system_image.h"
+#include "kernel/program_exit.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
 #include "platform/dos_files.h"
@@ -250,10 +252,12 @@ void init_system_stacks() {
 void start_system() {
     std::memset(&sys, 0, sizeof sys);
     settings = StartupSettings{};
+    install_error_routine();
     init_system_stacks();
     generate_system_code();
     build_dictionary_templates();
     build_data_template();
+    name_builtin_variable_records();
 
     bool dev = !turnkey_flag() && !KALVO_RUNTIME_EDITION;
     if (!turnkey_flag()) read_options(settings);

@@ -1,16 +1,15 @@
-#include "compiler/load_files.h"
+#include "input/load_files.h"
 
 #include <cstring>
 
 #include "console/console_output.h"
 #include "files/dos_file_errors.h"
-#include "data/data_records.h"
-#include "dictionary/records.h"
-#include "dictionary/dictionary_setup.h"
+#include "kernel/data_records.h"
+#include "kernel/word_records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/ctrl_break.h"
 #include "kernel/errors.h"
-#include "kernel/shutdown.h"
+#include "kernel/program_exit.h"
 #include "kernel/system_vars.h"
 #include "platform/dos_files.h"
 

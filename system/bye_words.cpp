@@ -1,16 +1,16 @@
-#include "kernel/shutdown.h"
+#include "system/bye_words.h"
 
-#include "compiler/load_files.h"
+#include <cstdint>
+
+#include "input/load_files.h"
 #include "kernel/config_block.h"
+#include "kernel/program_exit.h"
 #include "kernel/system_vars.h"
 #include "platform/bios_data.h"
-#include "platform/host_exit.h"
 #include "platform/idle.h"
 
 namespace kalvo {
 namespace {
-
-void (*keyboard_remover)() = nullptr;
 
 // The BIOS event-wait count at 0040:009C, counted down by the real-time
 // clock in microseconds.
@@ -18,16 +18,6 @@ constexpr uint32_t event_wait_count = 0x49C;
 constexpr int32_t bye_pause_us = 100000;
 
 }  // namespace
-
-void set_keyboard_remover(void (*remover)()) { keyboard_remover = remover; }
-
-int normal_exit_status() { return platform::error_was_reported() ? 1 : 0; }
-
-void leave_program(int status) {
-    if (sys.KeyboardInstalled && keyboard_remover) keyboard_remover();
-    sys.KeyboardInstalled = 0;
-    platform::host_exit(status);
-}
 
 void word_bye() {
     platform::linear_write(event_wait_count, uint32_t(bye_pause_us), 4);

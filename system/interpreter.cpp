@@ -1,20 +1,20 @@
-#include "compiler/interpreter.h"
+#include "system/interpreter.h"
 
 #include "compiler/codegen.h"
-#include "compiler/load_files.h"
+#include "input/load_files.h"
+#include "input/scanner.h"
 #include "console/console_output.h"
 #include "console/line_reader.h"
 #include "console/number_conversion.h"
 #include "dictionary/builtin_words.h"
 #include "dictionary/dictionary.h"
-#include "dictionary/dictionary_setup.h"
-#include "dictionary/records.h"
+#include "kernel/word_records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/config_block.h"
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"
-#include "kernel/quit.h"
-#include "kernel/shutdown.h"
+#include "system/quit.h"
+#include "system/bye_words.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
 
@@ -23,20 +23,9 @@ namespace {
 
 constexpr uint32_t console_line_max = 255;
 
-char* parse_pos() { return reinterpret_cast<char*>(uintptr_t(sys.ParsePos)); }
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 bool same_text(const char* a, const char* b) {
     while (*a && *a == *b) ++a, ++b;
     return *a == *b;
-}
-
-// Every line ends with two NULs (a console line gets its second one here, a
-// load-file line has its CR LF turned into them), so that the scan after a
-// token that ran to the end of the line stops at the second.
-void start_line(char* line) {
-    sys.ParsePos = uint32_t(uintptr_t(line)) - 1;
 }
 
 // Prompt: "ok " or "(" depth ") ", the depth in decimal whatever base is.
@@ -152,49 +141,25 @@ char* next_line() {
 
 }  // namespace
 
-char* next_token() {
-    char* p = parse_pos() + 1;
-    if (LoadFileRecord* r = innermost_load_file(); r && r->LineStart <= uint32_t(uintptr_t(p)))
-        r->Column = uint16_t(uint32_t(uintptr_t(p)) - r->LineStart + 1);
-    while (is_blank(*p)) ++p;
-    if (!*p) {
-        // The line's end: later scans start at the second NUL and stop.
-        sys.ParsePos = uint32_t(uintptr_t(p)) - 1;
-        if (p[-1] != 0) sys.ParsePos = uint32_t(uintptr_t(p));
-        return nullptr;
-    }
-    char* token = p;
-    while (*p && !is_blank(*p)) ++p;
-    *p = 0;
-    sys.ParsePos = uint32_t(uintptr_t(p));
-    return token;
-}
-
-char* parse_name() {
-    char* name = next_token();
-    if (!name) raise_error(err_no_word_name);
-    return name;
-}
-
-char* current_line_end() {
-    char* p = parse_pos() + 1;
-    while (*p) ++p;
-    return p;
-}
-
 void execute_word(uint32_t code) {
     run_forth(code);
     check_overflow();
 }
 
+void interpret_tokens(char* line) {
+    start_line(line);
+    while (char* token = next_token()) interpret_token(token);
+}
+
+void interpret_line() {
+    if (turnkey_flag()) word_bye();
+    reset_threads();
+    sys.SkipLine = 0;
+    interpret_tokens(next_line());
+}
+
 void interpret() {
-    for (;;) {
-        if (turnkey_flag()) word_bye();
-        reset_threads();
-        sys.SkipLine = 0;
-        start_line(next_line());
-        while (char* token = next_token()) interpret_token(token);
-    }
+    for (;;) interpret_line();
 }
 
 }  // namespace kalvo

@@ -1,9 +1,8 @@
-#include "kernel/call_trace.h"
+#include "system/call_trace.h"
 
 #include "console/console_output.h"
 #include "dictionary/dictionary.h"
-#include "dictionary/dictionary_setup.h"
-#include "dictionary/records.h"
+#include "kernel/word_records.h"
 #include "kernel/machine.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"

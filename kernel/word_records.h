@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 
+#include "kernel/system_vars.h"
+
 namespace kalvo {
 
 constexpr int name_max = 32;  // characters; the field holds the NUL too
@@ -72,5 +74,13 @@ constexpr uint8_t interactive = 0xA1;
 constexpr uint8_t variable = 0x01;
 constexpr uint8_t dual_constant = 0x03;
 }  // namespace word_class
+
+// The records in the running system: NiaArea and VocArea hold them.
+inline WordRecord* word_record(uint32_t offset) {
+    return reinterpret_cast<WordRecord*>(uintptr_t(sys.NiaArea + offset));
+}
+inline VocRecord* voc_record(uint32_t offset) {
+    return reinterpret_cast<VocRecord*>(uintptr_t(sys.VocArea + offset));
+}
 
 }  // namespace kalvo

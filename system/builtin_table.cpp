@@ -20,16 +20,18 @@
 #include "console/key_table.h"
 #include "console/key_words.h"
 #include "console/number_words.h"
+#include "compiler/compiled_lookups.h"
 #include "console/pictured_output.h"
 #include "data/flag_words.h"
 #include "dictionary/builtin_words.h"
 #include "dictionary/dictionary_words.h"
-#include "dictionary/records.h"
+#include "kernel/word_records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/error_numbers.h"
 #include "kernel/errors.h"
 #include "kernel/kernel_words.h"
-#include "kernel/shutdown.h"
+#include "system/quit.h"
+#include "system/bye_words.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "tools/stack_display.h"
@@ -74,7 +76,7 @@ constexpr Row var(const char* name, Voc voc, BuiltinVariable record) {
 constexpr Row constant(const char* name, Voc voc, uint8_t attributes, int32_t value) {
     return {{name, voc, attributes, Impl::constant, nullptr, nullptr, value}, Edition::both, nullptr};
 }
-constexpr Row routine(const char* name, RoutineId id, uint8_t attributes = run_time_routine) {
+constexpr Row routine(const char* name, SharedRoutine id, uint8_t attributes = run_time_routine) {
     return {{name, Voc::kalvo, attributes, Impl::routine, nullptr, nullptr, id}, Edition::both, nullptr};
 }
 constexpr Row same(const char* name, Voc voc, uint8_t attributes, const char* original) {
@@ -99,8 +101,8 @@ constexpr Row rows[] = {
     cxx("?load", Voc::kalvo, ordinary, word_query_load),
     cxx("bye", Voc::kalvo, ordinary, word_bye),
     cxx("(bye)", Voc::kalvo, ordinary, word_paren_bye),
-    routine("CtrlBreak_off", routine_ctrl_break_off, ordinary),
-    routine("CtrlBreak_restore", routine_ctrl_break_restore, ordinary),
+    routine("CtrlBreak_off", shared_ctrl_break_off, ordinary),
+    routine("CtrlBreak_restore", shared_ctrl_break_restore, ordinary),
     cxx("KbdFile", Voc::kalvo, ordinary, word_kbd_file),
     dev_only(todo("trace_page", Voc::kalvo, ordinary)),
     dev_only(todo("trace_clear", Voc::kalvo, ordinary)),
@@ -459,15 +461,15 @@ constexpr Row rows[] = {
     todo("interpret", Voc::kalvo, run_time_routine),
     todo("_readline", Voc::kalvo, run_time_routine),
     todo("_readloadline", Voc::kalvo, run_time_routine),
-    routine("?Stack1Param", RoutineId(routine_stack_1_param + 0)),
-    routine("?Stack2Param", RoutineId(routine_stack_1_param + 1)),
-    routine("?Stack3Param", RoutineId(routine_stack_1_param + 2)),
-    routine("?Stack4Param", RoutineId(routine_stack_1_param + 3)),
-    routine("?Stack5Param", RoutineId(routine_stack_1_param + 4)),
-    routine("?Stack6Param", RoutineId(routine_stack_1_param + 5)),
-    routine("?Stack7Param", RoutineId(routine_stack_1_param + 6)),
-    routine("?Stack8Param", RoutineId(routine_stack_1_param + 7)),
-    routine("?StackOverflow", routine_stack_overflow),
+    routine("?Stack1Param", SharedRoutine(shared_stack_1_param + 0)),
+    routine("?Stack2Param", SharedRoutine(shared_stack_1_param + 1)),
+    routine("?Stack3Param", SharedRoutine(shared_stack_1_param + 2)),
+    routine("?Stack4Param", SharedRoutine(shared_stack_1_param + 3)),
+    routine("?Stack5Param", SharedRoutine(shared_stack_1_param + 4)),
+    routine("?Stack6Param", SharedRoutine(shared_stack_1_param + 5)),
+    routine("?Stack7Param", SharedRoutine(shared_stack_1_param + 6)),
+    routine("?Stack8Param", SharedRoutine(shared_stack_1_param + 7)),
+    routine("?StackOverflow", shared_stack_overflow),
     todo("rt_NewThread", Voc::kalvo, run_time_routine),
     todo("rt_.\"", Voc::kalvo, run_time_routine),
     machine("rt_\"", Voc::kalvo, run_time_routine, gen_rt_string),

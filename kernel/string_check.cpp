@@ -1,6 +1,6 @@
-#include "data/string_check.h"
+#include "kernel/string_check.h"
 
-#include "data/data_records.h"
+#include "kernel/data_records.h"
 #include "kernel/errors.h"
 #include "kernel/system_vars.h"
 

@@ -1,7 +1,7 @@
 // The extender's entry: sets up the hosted PC (fixed memory, the program
 // segment prefix, the drive, the display and the processor exceptions), then
 // enters the system, which never returns.
-#include "kernel/startup.h"
+#include "system/startup.h"
 #include "platform/console_frontend.h"
 #include "platform/dos_drive.h"
 #include "platform/exceptions.h"

@@ -9,6 +9,9 @@ namespace kalvo {
 // returns.
 [[noreturn]] void quit();
 
+// The word quit: quit on a fresh system stack, every frame abandoned.
+void word_quit();
+
 // Resets the thread table to thread 0 alone and empties its stacks.
 void reset_stacks();
 

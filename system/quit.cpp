@@ -1,14 +1,16 @@
-#include "kernel/quit.h"
+#include "system/quit.h"
 
-#include "compiler/interpreter.h"
-#include "compiler/load_files.h"
+#include "system/interpreter.h"
+#include "input/load_files.h"
 #include "compiler/definition_state.h"
 #include "console/console_output.h"
 #include "console/pictured_output.h"
 #include "kernel/allocation.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/config_block.h"
-#include "kernel/shutdown.h"
+#include "kernel/program_exit.h"
+#include "system/bye_words.h"
+#include "kernel/system_code.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo {
@@ -51,6 +53,8 @@ void print_banner() {
     console_type(")");
     console_cr();
 }
+
+void word_quit() { restart_on_system_stack(&quit); }
 
 void quit() {
     if (sys.ApplicationRanFlag) word_bye();

@@ -1,5 +1,5 @@
-// Ending the program: bye and (bye), and the one way out that every end
-// takes (the keyboard driver is removed first when it is installed).
+// Ending the program: the one way out that every end takes (the keyboard
+// driver is removed first when it is installed).
 #pragma once
 
 namespace kalvo {
@@ -9,9 +9,6 @@ namespace kalvo {
 // The status with which a normal end leaves: 1 when an error was reported
 // during the run, else 0.
 int normal_exit_status();
-
-void word_bye();        // bye: pause 100 ms, then (bye)
-void word_paren_bye();  // (bye)
 
 // Removes the keyboard driver; set by the driver when it installs itself.
 void set_keyboard_remover(void (*remover)());
