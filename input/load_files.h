@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "kernel/system_vars.h"
+
 namespace kalvo {
 
 #pragma pack(push, 1)
@@ -22,7 +24,6 @@ struct LoadFileRecord {
 #pragma pack(pop)
 static_assert(sizeof(LoadFileRecord) == 88);
 
-constexpr int load_files_max = 5;
 constexpr uint32_t load_buffer_chars = 8447;
 
 LoadFileRecord* load_file_record(int level);

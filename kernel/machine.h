@@ -29,4 +29,7 @@ constexpr uint32_t system_stack_size = 256 * 1024;  // C++ depth of one slot
 
 constexpr uint32_t cell_size = 4;  // WordSize
 
+// Nesting levels of load files: one record and one text buffer each.
+constexpr int load_files_max = 5;
+
 }  // namespace kalvo

@@ -79,7 +79,7 @@ struct SystemVars {
     uint32_t CrossRefIndex2;
     uint32_t SecondStackBase;
     uint32_t AutoWordTable;
-    uint32_t LoadBuffers[5];
+    uint32_t LoadBuffers[load_files_max];
     uint32_t EditorBuffers;
     uint32_t EditorBufferSize;
     uint32_t Scrap;

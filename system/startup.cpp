@@ -6,6 +6,7 @@
 #include "console/keyboard_driver.h"
 #include "kernel/data_records.h"
 #include "dictionary/dictionary_setup.h"
+#include "input/load_files.h"
 #include "kernel/allocation.h"
 #include "kernel/bios_output.h"
 #include "kernel/builtin_variables.h"
@@ -29,19 +30,32 @@ namespace {
 // C++ stacks, one per thread slot, taken with the program.
 alignas(16) uint8_t system_stacks[max_threads][system_stack_size];
 
+// The areas start-up takes, in bytes. Each figure is fixed by what the area
+// holds; the free amounts that the banner and memfree print depend on them.
+// The low transfer buffer of the DOS file calls: file data moves through it
+// in chunks of at most this size.
 constexpr uint32_t dos_buffer_size = 32768;
-constexpr uint32_t scratch_string_size = 272;  // 16-byte header + 256
+// The scratch string: a string header and 255 characters with their NUL.
+constexpr uint32_t scratch_string_size = sizeof(StringHeader) + 256;
+// The video state record that int 10h function 1Bh fills (64 bytes), with
+// room to spare.
 constexpr uint32_t video_state_size = 128;
+// The help file's index (read whole at start-up) and one page of its text.
 constexpr uint32_t help_index_size = 37000;
 constexpr uint32_t help_page_size = 4096;
-constexpr uint32_t crossref_words_size = 50000;  // 5000 records of 10 bytes
+// The cross-reference records (5000 of 10 bytes) and its two indexes.
+constexpr uint32_t crossref_words_size = 50000;
 constexpr uint32_t crossref_index_size = 20000;
-constexpr uint32_t load_file_records_size = 440;  // 5 x 88
-constexpr uint32_t auto_word_table_size = 1056;   // 24 x 44
-constexpr uint32_t load_buffer_size = 8448;       // 8447 characters and a NUL
+// One record per nesting level of load files.
+constexpr uint32_t load_file_records_size = load_files_max * sizeof(LoadFileRecord);
+// The automatic words of one definition: 24 entries of 44 bytes.
+constexpr uint32_t auto_word_table_size = 1056;
+// A load file's text: its buffer's characters and a NUL.
+constexpr uint32_t load_buffer_size = load_buffer_chars + 1;
+// The editor's two work areas.
 constexpr uint32_t editor_work1_size = 8192;
 constexpr uint32_t editor_work2_size = 16384;
-constexpr int load_files_max = 5;
+static_assert(scratch_string_size == 272 && load_file_records_size == 440 && load_buffer_size == 8448);
 
 const char help_file_name[] = "\\KALVO\\KALVO.HLP";
 const char keyboard_file_name[] = "\\KALVO\\KB_US.KKB";
