@@ -9,9 +9,9 @@
 #include "compiler/definition_state.h"
 #include "compiler/exit_list.h"
 #include "compiler/structures.h"
-#include "compiler_session.h"
-#include "disassembly.h"
-#include "tests/dictionary/child_run.h"
+#include "tests/support/compiler_session.h"
+#include "tests/support/disassembly.h"
+#include "tests/support/child_run.h"
 #include "kernel/system_code.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/loop_frames.h"
-#include "control_fixture.h"
+#include "tests/support/control_fixture.h"
 
 namespace {
 

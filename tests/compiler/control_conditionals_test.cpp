@@ -6,8 +6,8 @@
 
 #include "compiler/definition_state.h"
 #include "compiler/x86_asm.h"
-#include "control_fixture.h"
-#include "disassembly.h"
+#include "tests/support/control_fixture.h"
+#include "tests/support/disassembly.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/definition_state.h"
-#include "control_fixture.h"
+#include "tests/support/control_fixture.h"
 
 namespace {
 

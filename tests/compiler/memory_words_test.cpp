@@ -7,14 +7,14 @@
 #include <climits>
 #include <cstring>
 
-#include "../support/run_program.h"
+#include "tests/support/run_program.h"
 #include "compiler/compiled_checks.h"
-#include "compiler_session.h"
-#include "disassembly.h"
-#include "inline_code.h"
+#include "tests/support/compiler_session.h"
+#include "tests/support/disassembly.h"
+#include "tests/support/inline_code.h"
 #include "platform/bios_data.h"
 #include "platform/memory_map.h"
-#include "tests/dictionary/child_run.h"
+#include "tests/support/child_run.h"
 
 namespace {
 

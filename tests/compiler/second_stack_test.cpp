@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "child_reports.h"
-#include "compiler_session.h"
-#include "disassembly.h"
-#include "inline_code.h"
+#include "tests/support/child_reports.h"
+#include "tests/support/compiler_session.h"
+#include "tests/support/disassembly.h"
+#include "tests/support/inline_code.h"
 #include "kernel/machine.h"
 #include "platform/host_exit.h"
-#include "tests/dictionary/child_run.h"
+#include "tests/support/child_run.h"
 #include "tests/support/run_program.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
-#include "child_reports.h"
+#include "tests/support/child_reports.h"
 #include "compiler/compiled_checks.h"
-#include "compiler_session.h"
-#include "disassembly.h"
-#include "inline_code.h"
+#include "tests/support/compiler_session.h"
+#include "tests/support/disassembly.h"
+#include "tests/support/inline_code.h"
 
 namespace {
 

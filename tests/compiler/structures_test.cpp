@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "compiler/structures.h"
-#include "compiler_session.h"
-#include "tests/dictionary/child_run.h"
+#include "tests/support/compiler_session.h"
+#include "tests/support/child_run.h"
 #include "kernel/error_numbers.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "compiler/x86_asm.h"
-#include "disassembly.h"
+#include "tests/support/disassembly.h"
 #include "kernel/system_vars.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/run_program.h"
-#include "keyboard_fixture.h"
+#include "tests/support/run_program.h"
+#include "tests/support/keyboard_fixture.h"
 #include "console/key_table.h"
 #include "platform/dos_drive.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../dictionary/child_run.h"
-#include "../support/run_program.h"
+#include "tests/support/child_run.h"
+#include "tests/support/run_program.h"
 #include "console/key_table.h"
 #include "console/key_words.h"
 #include "console/keyboard_driver.h"
@@ -19,8 +19,8 @@
 #include "kernel/system_vars.h"
 #include "platform/dos_drive.h"
 #include "platform/keyboard_hw.h"
-#include "../kernel/system_boot.h"
-#include "keyboard_fixture.h"
+#include "tests/support/system_boot.h"
+#include "tests/support/keyboard_fixture.h"
 
 namespace {
 

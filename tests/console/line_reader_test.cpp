@@ -7,15 +7,15 @@
 #include <thread>
 #include <vector>
 
-#include "../dictionary/child_run.h"
+#include "tests/support/child_run.h"
 #include "console/key_table.h"
 #include "console/keyboard_driver.h"
 #include "console/line_reader.h"
 #include "platform/dos_drive.h"
 #include "platform/keyboard_hw.h"
 #include "platform/video_bios.h"
-#include "../kernel/system_boot.h"
-#include "keyboard_fixture.h"
+#include "tests/support/system_boot.h"
+#include "tests/support/keyboard_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "../kernel/error_child.h"
+#include "tests/support/error_child.h"
 #include "console/number_conversion.h"
 
 namespace {

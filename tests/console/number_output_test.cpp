@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../kernel/error_child.h"
+#include "tests/support/error_child.h"
 #include "console/number_conversion.h"
 #include "console/pictured_output.h"
 #include "kernel/data_records.h"

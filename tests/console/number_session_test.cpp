@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "../support/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

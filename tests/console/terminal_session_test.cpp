@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "../support/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

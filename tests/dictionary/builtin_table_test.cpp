@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary_fixture.h"
+#include "tests/support/dictionary_fixture.h"
 #include "dictionary/builtin_words.h"
 #include "kernel/word_records.h"
 #include "kernel/error_numbers.h"

@@ -4,9 +4,9 @@
 #include "compiler/compiled_lookups.h"
 #include "dictionary/dictionary_words.h"
 #include "dictionary/word_name.h"
-#include "dictionary_fixture.h"
+#include "tests/support/dictionary_fixture.h"
 #include "kernel/system_code.h"
-#include "tests/compiler/compiler_session.h"
+#include "tests/support/compiler_session.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "dictionary/dictionary_words.h"
-#include "dictionary_fixture.h"
+#include "tests/support/dictionary_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The listings' exact text on a small dictionary: words, xwords and vocs.
 #include "dictionary/dictionary_words.h"
-#include "dictionary_fixture.h"
+#include "tests/support/dictionary_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "input/load_files.h"
-#include "dictionary_fixture.h"
+#include "tests/support/dictionary_fixture.h"
 
 namespace {
 

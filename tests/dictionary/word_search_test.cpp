@@ -1,6 +1,6 @@
 // Finding words and vocabularies by name along the search order, and the
 // word that owns a code address.
-#include "dictionary_fixture.h"
+#include "tests/support/dictionary_fixture.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/host_exit.h"
 #include "platform/irq.h"
 #include "platform/keyboard_hw.h"
-#include "error_child.h"
+#include "tests/support/error_child.h"
 
 namespace {
 

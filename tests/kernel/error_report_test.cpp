@@ -18,8 +18,8 @@
 #include "kernel/system_code.h"
 #include "platform/dos_drive.h"
 #include "platform/keyboard_hw.h"
-#include "../support/run_program.h"
-#include "error_child.h"
+#include "tests/support/run_program.h"
+#include "tests/support/error_child.h"
 
 namespace {
 

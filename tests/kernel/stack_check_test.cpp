@@ -9,7 +9,7 @@
 #include "kernel/system_code.h"
 #include "platform/video_bios.h"
 #include "tools/stack_display.h"
-#include "error_child.h"
+#include "tests/support/error_child.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "kernel/config_block.h"
 #include "kernel/system_vars.h"
 #include "platform/memory_map.h"
-#include "system_boot.h"
+#include "tests/support/system_boot.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
-#include "tests/kernel/system_boot.h"
+#include "tests/support/system_boot.h"
 
 namespace kalvo::testing {
 

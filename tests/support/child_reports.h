@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler_session.h"
-#include "tests/dictionary/child_run.h"
+#include "tests/support/compiler_session.h"
+#include "tests/support/child_run.h"
 
 namespace kalvo::testing {
 

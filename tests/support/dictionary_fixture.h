@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "child_run.h"
+#include "tests/support/child_run.h"
 #include "compiler/codegen.h"
 #include "dictionary/dictionary.h"
 #include "kernel/word_records.h"
@@ -17,7 +17,7 @@
 #include "kernel/system_vars.h"
 #include "platform/dos_files.h"
 #include "platform/video_bios.h"
-#include "tests/kernel/system_boot.h"
+#include "tests/support/system_boot.h"
 
 namespace kalvo::testing {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../dictionary/child_run.h"
+#include "tests/support/child_run.h"
 #include "kernel/system_vars.h"
-#include "system_boot.h"
+#include "tests/support/system_boot.h"
 
 namespace kalvo::testing {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "compiler/compiled_checks.h"
-#include "compiler_session.h"
+#include "tests/support/compiler_session.h"
 #include "kernel/system_code.h"
 
 namespace kalvo::testing {
