@@ -103,7 +103,7 @@ const std::vector<CodeCase>& code_cases() {
         {"1000 -", trap, [] { return plain({0x81, 0x2E, 0xE8, 0x03, 0x00, 0x00, 0xCE}); }, {}},
         {"[ 5 ] literal -", safe, [] { return ExpectedCode().params(1).bytes({0x83, 0x2E, 0x05}); }, {}},
         {"2 3 -", {}, [] { return ExpectedCode().push(-1); }, {}},
-        {"-2147483648 1 -", trap, [] { return ExpectedCode().push(INT32_MAX); }, {}},
+        {"0x80000000 1 -", trap, [] { return ExpectedCode().push(INT32_MAX); }, {}},
 
         // * (its forms by the factor are the primitives test's)
         {"*", safe, [] { return ExpectedCode().params(2).bytes({0xAD, 0xF7, 0x2E, 0x89, 0x06}); }, {}},
@@ -237,7 +237,7 @@ TEST(ArithWords, EveryFormGivesTheExecuteStateResult) {
             int64_t exact = op.exact(a, b);
             if (op.traps && !fits(exact)) continue;
             int32_t expected = int32_t(exact);
-            std::string what = std::to_string(a) + " " + std::to_string(b) + " " + op.word;
+            std::string what = forth_number(a) + " " + forth_number(b) + " " + op.word;
             apply({});
             s.set_stack({});
             s.line(what.c_str());
@@ -248,7 +248,7 @@ TEST(ArithWords, EveryFormGivesTheExecuteStateResult) {
                             two = "w" + std::to_string(n);
                 ++n;
                 s.line(definition(general, op.word).c_str());
-                s.line(definition(one, std::to_string(b) + " " + op.word).c_str());
+                s.line(definition(one, forth_number(b) + " " + op.word).c_str());
                 s.line(definition(two, what).c_str());
                 std::string flags = std::string(sw.safe ? " safe" : "") + (sw.trap ? " trap" : "") +
                                     (sw.optimize ? "" : " unoptimized");
@@ -270,7 +270,7 @@ TEST(ArithWords, NegateInEveryForm) {
         int32_t expected = int32_t(0u - uint32_t(v));
         EXPECT_EQ(s.stack(), (Stack{expected})) << v;
         std::string folded = "n" + std::to_string(n++);
-        s.line(definition(folded, std::to_string(v) + " negate").c_str());
+        s.line(definition(folded, forth_number(v) + " negate").c_str());
         EXPECT_EQ(s.run_word(folded.c_str()), (Stack{expected})) << v;
     }
     s.line(": neg negate ;");
@@ -365,7 +365,7 @@ TEST(ArithWords, DivisionErrorsComeAtRunTimeUnlessBothOperandsFold) {
                        {"1 0 /", safe, {}, division_message},
                        {"1 0 /", unoptimized, {}, division_message}});
     // Folded: the error comes while compiling, and the definition is gone.
-    for (const char* source : {": t 1 0 / ;", ": t -2147483648 -1 / ;"}) {
+    for (const char* source : {": t 1 0 / ;", ": t 0x80000000 -1 / ;"}) {
         ChildRun r = run_in_child([&] {
             CompilerSession s;
             s.line(source);
@@ -395,9 +395,9 @@ const char* const underflow = "Stack -> underflow";
 TEST(ArithWords, InExecuteStateOverflowAndDivisionAlwaysReport) {
     expect_console_errors({
         {{}, "2147483647 1 +", overflow_message},
-        {{}, "-2147483648 1 -", overflow_message},
+        {{}, "0x80000000 1 -", overflow_message},
         {{}, "1 0 /", division_message},
-        {{}, "-2147483648 -1 /", division_message},
+        {{}, "0x80000000 -1 /", division_message},
         {{1}, "+", underflow},
         {{1}, "-", underflow},
         {{1}, "/", underflow},

@@ -261,6 +261,9 @@ TEST(ColonWords, MisplacedWordsGiveTheirErrors) {
     struct Case {
         const char* source;
         const char* message;
+        // Run after the line: a body whose check no interpreted line reaches
+        // (in [[ ]] mode every token but ]] is a byte; ?execute is compiled).
+        void (*then)() = nullptr;
     };
     const Case cases[] = {
         {"[", "System must be in compile state, not execute state"},
@@ -272,11 +275,11 @@ TEST(ColonWords, MisplacedWordsGiveTheirErrors) {
         {"]", "Bad use of [ ... ]"},
         {": t :", "System must be in execute state, not compile state"},
         {": t ]", "System must be in execute state, not compile state"},
-        {": t ?execute", "System must be in execute state, not compile state"},
+        {": t", "System must be in execute state, not compile state", word_query_execute},
         {": t literal", "Stack -> underflow"},
-        {": t [[ [[", "[[ mode already open"},
+        {": t [[", "[[ mode already open", word_open_hex},
         {": t ]]", "[[ mode not open"},
-        {": t [[ ;", "[[ mode is not closed"},
+        {": t [[", "[[ mode is not closed", word_semicolon},
         {": t compile nosuchword", "Word not defined"},
         {": t compile", "No word name was specified"},
         {": f1 ; : t compile f1", "'COMPILE' can be used only with immediate words"},
@@ -285,6 +288,7 @@ TEST(ColonWords, MisplacedWordsGiveTheirErrors) {
         ChildRun r = run_in_child([&] {
             CompilerSession s;
             s.line(c.source);
+            if (c.then) c.then();
         });
         EXPECT_FALSE(r.returned()) << c.source;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.source << " printed " << r.output;

@@ -55,7 +55,7 @@ TEST(CompareLogic, ComparisonsCompileTheirGeneralAndOneLiteralForms) {
         EXPECT_EQ(body(s, "g"), general_comparison(c.skip)) << c.word;
         // A literal is always the imm32 form, even when a byte would hold it.
         for (int32_t literal : {5, -1, 0, 100000}) {
-            s.line(definition("l", std::to_string(literal) + " " + c.word).c_str());
+            s.line(definition("l", forth_number(literal) + " " + c.word).c_str());
             EXPECT_EQ(body(s, "l"), literal_comparison(c, literal)) << c.word << " " << literal;
         }
     }
@@ -103,7 +103,7 @@ TEST(CompareLogic, ComparisonsGiveTrueAsMinusOneAndFalseAsZero) {
             s.line(c.word);
             EXPECT_EQ(s.stack(), expected) << a << " " << b << " " << c.word << " executed";
             EXPECT_EQ(s.run_word("g", {a, b}), expected) << a << " " << b << " " << c.word << " compiled";
-            s.line(definition("l", std::to_string(b) + " " + c.word).c_str());
+            s.line(definition("l", forth_number(b) + " " + c.word).c_str());
             EXPECT_EQ(s.run_word("l", {a}), expected) << a << " " << b << " " << c.word << " with a literal";
         }
     }

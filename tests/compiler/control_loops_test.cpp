@@ -165,7 +165,7 @@ TEST(ControlLoops, AnExitKeepsTheFrameCountedUntilQuit) {
 
 // Runs code in thread slot `thread` with the given stack; returns its stack.
 Stack run_in_thread(uint32_t thread, uint32_t code, const Stack& input) {
-    uint32_t saved = sys.ActiveThreadNo;
+    uint32_t saved = sys.ActiveThreadNo, saved_psp = sys.ForthParamSp, saved_rsp = sys.ForthReturnSp;
     sys.ActiveThreadNo = thread;
     sys.ForthParamSp = sys.ParamStackTop[thread];
     sys.ForthReturnSp = sys.ReturnStackTop[thread];
@@ -178,6 +178,8 @@ Stack run_in_thread(uint32_t thread, uint32_t code, const Stack& input) {
     for (uint32_t p = sys.ParamStackTop[thread] - 4; p >= sys.ForthParamSp; p -= 4)
         out.push_back(*reinterpret_cast<int32_t*>(uintptr_t(p)));
     sys.ActiveThreadNo = saved;
+    sys.ForthParamSp = saved_psp;
+    sys.ForthReturnSp = saved_rsp;
     return out;
 }
 

@@ -21,7 +21,7 @@ namespace {
 using namespace kalvo;
 using namespace kalvo::testing;
 
-std::string number(uint32_t v) { return std::to_string(v); }
+std::string number(uint32_t v) { return forth_number(v); }
 
 Bytes bound_check() { return Bytes{0x62, 0x05} + dword_bytes(KALVO_SYSVAR_ADDR(DataLow)); }
 
@@ -179,7 +179,7 @@ TEST(MemoryWords, SlashStoreDividesTheOperandByTheCell) {
     for (const Case& c : cases) {
         MemorySession s;
         s.cell(0) = uint32_t(c.cell);
-        s.line(s.with_address(std::to_string(c.n) + " s /!").c_str());
+        s.line(s.with_address(forth_number(c.n) + " s /!").c_str());
         EXPECT_EQ(int32_t(s.cell(0)), c.quotient) << c.n << " / " << c.cell;
         EXPECT_EQ(s.stack(), Stack{});
     }
@@ -324,7 +324,7 @@ const ErrorCase error_cases[] = {
     {": t s +! ; 2147483647 t", 1, false, nullptr, nullptr},
     {": t s -! ; 1 t", INT_MIN, false, nullptr, nullptr},
     {"5 s /!", 0, false, division, nullptr},
-    {"-2147483648 s /!", -1, false, division, nullptr},
+    {"0x80000000 s /!", -1, false, division, nullptr},
 };
 
 TEST(MemoryWords, ErrorsInExecuteStateAndInCompiledCode) {

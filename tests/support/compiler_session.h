@@ -1,11 +1,10 @@
-// A booted system and a small driver of the compiler's words for the tests:
-// it cuts a source line into tokens the way the interpreter does (in place,
-// ParsePos at the NUL after each token, so that `:` takes its name from the
-// same line) and hands each token to the words under test, to a number, or
-// to a word of the dictionary. Tokens it does not know fail the test.
+// A booted system for the compiler's tests: lines go through the
+// interpreter (interpret_tokens), which finds the words under test in the
+// built-in dictionary; helpers read the stack and the code compiled.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +19,7 @@
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
+#include "system/interpreter.h"
 #include "tests/support/system_boot.h"
 
 namespace kalvo::testing {
@@ -49,6 +49,11 @@ inline uint32_t call_target(const WordRecord* w, uint32_t at) {
     return w->Code + at + 5 + rel;
 }
 
+// A value as Forth source: the interpreter refuses -2147483648 in decimal
+// (its magnitude is out of range), so the most negative cell is written in
+// hex.
+inline std::string forth_number(int32_t v) { return v == INT32_MIN ? "0x80000000" : std::to_string(v); }
+
 inline void set_switch(BuiltinVariable flag, bool on) { variable_cell(flag) = on ? -1 : 0; }
 
 class CompilerSession {
@@ -68,8 +73,7 @@ public:
         // A NUL before the text, and NULs after it.
         std::memset(sys.InputLine, 0, sizeof sys.InputLine);
         std::strncpy(sys.InputLine + 1, source, sizeof sys.InputLine - 3);
-        sys.ParsePos = uint32_t(uintptr_t(sys.InputLine));
-        while (const char* token = next()) run(token);
+        interpret_tokens(sys.InputLine + 1);
     }
 
     // The parameter stack, deepest first; set_stack replaces it.
@@ -114,46 +118,6 @@ public:
 
     uint32_t dup_code = 0, star_code = 0, word_size_code = 0;
 
-private:
-    const char* next() {
-        char* p = reinterpret_cast<char*>(uintptr_t(sys.ParsePos)) + 1;
-        while (*p == ' ' || *p == '\t') ++p;
-        if (!*p) return nullptr;
-        char* start = p;
-        while (*p && *p != ' ' && *p != '\t') ++p;
-        *p = 0;
-        sys.ParsePos = uint32_t(uintptr_t(p));
-        return start;
-    }
-
-    void run(const char* token) {
-        struct Body {
-            const char* name;
-            void (*body)();
-        };
-        static const Body bodies[] = {
-            {":", word_colon},         {";", word_semicolon},  {"[", word_left_bracket},
-            {"]", word_right_bracket}, {"literal", word_literal}, {"compile", word_compile},
-            {"exit", word_exit},       {"[[", word_open_hex},  {"]]", word_close_hex},
-            {"?compile", word_query_compile}, {"?execute", word_query_execute},
-        };
-        for (const Body& b : bodies)
-            if (std::strcmp(token, b.name) == 0) return b.body();
-        if (std::strcmp(token, "dup") == 0) return run_forth(dup_code);
-        if (std::strcmp(token, "*") == 0) return run_forth(star_code);
-        if (std::strcmp(token, "WordSize") == 0) return run_forth(word_size_code);
-        if (const WordRecord* w = word(token)) {
-            if (sys.State == 0xFF && !(w->Attributes & attr::immediate))
-                return compile_found_word(word_offset(token));
-            return run_forth(w->Code);
-        }
-        char* end = nullptr;
-        long value = std::strtol(token, &end, 0);
-        ASSERT_TRUE(end && *end == 0) << "unknown token " << token;
-        if (sys.State == 0xFF) return compile_number(int32_t(value));
-        sys.ForthParamSp -= 4;
-        *reinterpret_cast<int32_t*>(uintptr_t(sys.ForthParamSp)) = int32_t(value);
-    }
 };
 
 }  // namespace kalvo::testing

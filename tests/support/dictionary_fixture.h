@@ -30,12 +30,9 @@ inline void boot_dictionary() {
     sys.ForthReturnSp = sys.ReturnStackTop[0];
 }
 
-// An input line: a NUL before the text (where ParsePos points, as after a
-// previous token) and NULs after it. The interpreter's scanner also keeps
-// the end of the line it started, which a test cannot set: the tests use
-// this only where a word fails before it reads a name or finds none; the
-// name-reading words themselves are run through the program
-// (dictionary_session_test.cpp).
+// An input line as the scanner takes one: a NUL before the text (where
+// ParsePos points, as after a previous token) and NULs after it, so that the
+// words that read a name find it.
 inline void set_line(const char* text) {
     std::memset(sys.InputLine, 0, sizeof sys.InputLine);
     std::strncpy(sys.InputLine + 1, text, sizeof sys.InputLine - 3);
