@@ -176,7 +176,7 @@ TEST(ArithWords, EachFormCompilesItsExactCode) {
     }
 }
 
-// The example of the dual-mode design: the whole of : sq dup * ;
+// The model example of the dual-mode design: the whole of : sq dup * ;
 // with the start-up switches, then with ?safe on.
 TEST(ArithWords, SquareIsInlineCodeWithAndWithoutSafe) {
     CompilerSession s;
