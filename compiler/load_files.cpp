@@ -12,7 +12,7 @@
 #include "kernel/errors.h"
 #include "kernel/shutdown.h"
 #include "kernel/system_vars.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace kalvo {
 namespace {

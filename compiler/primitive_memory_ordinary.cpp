@@ -15,8 +15,8 @@
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
-#include "platform/bios_data.h"
-#include "platform/memory_map.h"
+#include "platform/bios/bios_data.h"
+#include "platform/process/memory_map.h"
 
 namespace kalvo {
 namespace {

@@ -15,9 +15,9 @@
 #include "kernel/quit.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
-#include "platform/exceptions.h"
-#include "platform/host_exit.h"
-#include "platform/irq.h"
+#include "platform/devices/irq.h"
+#include "platform/process/exceptions.h"
+#include "platform/process/host_exit.h"
 #include "tools/stack_display.h"
 
 namespace kalvo {

@@ -10,7 +10,7 @@
 #include "kernel/quit.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
-#include "platform/process.h"
+#include "platform/process/process.h"
 
 namespace kalvo {
 namespace {

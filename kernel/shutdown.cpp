@@ -3,9 +3,9 @@
 #include "compiler/load_files.h"
 #include "kernel/config_block.h"
 #include "kernel/system_vars.h"
-#include "platform/bios_data.h"
-#include "platform/host_exit.h"
-#include "platform/idle.h"
+#include "platform/bios/bios_data.h"
+#include "platform/process/host_exit.h"
+#include "platform/process/idle.h"
 
 namespace kalvo {
 namespace {

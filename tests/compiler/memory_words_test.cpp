@@ -12,8 +12,8 @@
 #include "compiler_session.h"
 #include "disassembly.h"
 #include "inline_code.h"
-#include "platform/bios_data.h"
-#include "platform/memory_map.h"
+#include "platform/bios/bios_data.h"
+#include "platform/process/memory_map.h"
 #include "tests/dictionary/child_run.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "disassembly.h"
 #include "inline_code.h"
 #include "kernel/machine.h"
-#include "platform/host_exit.h"
+#include "platform/process/host_exit.h"
 #include "tests/dictionary/child_run.h"
 #include "tests/support/run_program.h"
 

@@ -11,9 +11,9 @@
 #include "console/key_table.h"
 #include "console/keyboard_driver.h"
 #include "console/line_reader.h"
-#include "platform/dos_drive.h"
-#include "platform/keyboard_hw.h"
-#include "platform/video_bios.h"
+#include "platform/bios/video_bios.h"
+#include "platform/devices/keyboard_hw.h"
+#include "platform/dos/dos_drive.h"
 #include "../kernel/system_boot.h"
 #include "keyboard_fixture.h"
 

@@ -14,7 +14,7 @@
 #include "data/data_records.h"
 #include "data/string_check.h"
 #include "kernel/builtin_variables.h"
-#include "platform/video_bios.h"
+#include "platform/bios/video_bios.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "kernel/config_block.h"
 #include "kernel/ctrl_break.h"
 #include "kernel/system_code.h"
-#include "platform/host_exit.h"
-#include "platform/irq.h"
-#include "platform/keyboard_hw.h"
+#include "platform/devices/irq.h"
+#include "platform/devices/keyboard_hw.h"
+#include "platform/process/host_exit.h"
 #include "error_child.h"
 
 namespace {

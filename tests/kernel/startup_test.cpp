@@ -6,7 +6,7 @@
 #include "kernel/builtin_variables.h"
 #include "kernel/config_block.h"
 #include "kernel/system_vars.h"
-#include "platform/memory_map.h"
+#include "platform/process/memory_map.h"
 #include "system_boot.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/keyboard_hw.h"
+#include "platform/devices/keyboard_hw.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -13,9 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/host_exit.h"
-#include "platform/io_ports.h"
-#include "platform/irq.h"
+#include "platform/devices/io_ports.h"
+#include "platform/devices/irq.h"
+#include "platform/process/host_exit.h"
 
 namespace kalvo::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/screen_terminal.h"
+#include "platform/frontends/screen_terminal.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <fcntl.h>
 
-#include "platform/cp437.h"
-#include "platform/screen_render.h"
-#include "platform/screen_write.h"
-#include "platform/video_bios.h"
+#include "platform/bios/video_bios.h"
+#include "platform/frontends/cp437.h"
+#include "platform/frontends/screen_render.h"
+#include "platform/frontends/screen_write.h"
 
 namespace kalvo::platform {
 namespace {

@@ -2,7 +2,7 @@
 // table in static storage.
 #define _FILE_OFFSET_BITS 64  // host files, sizes and inode numbers beyond 32 bits
 #define _TIME_BITS 64         // dates past 2038
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "platform/screen_render.h"
+#include "platform/frontends/screen_render.h"
 
 #include <cstring>
 
-#include "platform/cp437.h"
-#include "platform/screen_write.h"
+#include "platform/frontends/cp437.h"
+#include "platform/frontends/screen_write.h"
 
 namespace kalvo::platform {
 

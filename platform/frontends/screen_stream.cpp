@@ -1,9 +1,9 @@
-#include "platform/screen_stream.h"
+#include "platform/frontends/screen_stream.h"
 
 #include <atomic>
 
-#include "platform/cp437.h"
-#include "platform/screen_write.h"
+#include "platform/frontends/cp437.h"
+#include "platform/frontends/screen_write.h"
 
 namespace kalvo::platform {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/video_bios.h"
+#include "platform/bios/video_bios.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "platform/memory_map.h"
+#include "platform/process/memory_map.h"
 
 namespace kalvo::platform {
 namespace {

@@ -2,8 +2,8 @@
 // functions, and the functionality and state record (AH=1Bh).
 #include <cstring>
 
-#include "platform/memory_map.h"
-#include "platform/video_bios.h"
+#include "platform/bios/video_bios.h"
+#include "platform/process/memory_map.h"
 
 namespace kalvo::platform {
 namespace {

@@ -3,7 +3,7 @@
 // pointer name the same byte:
 //
 //   0x00000 .. 0x0FFFF  not mappable by a Linux process (mmap_min_addr); the
-//                       BIOS data area at 0x400 is served by bios_data.h
+//                       BIOS data area at 0x400 is served by bios/bios_data.h
 //   0x10000 .. 0x9FFFF  low pool ("conventional memory", 576 KB)
 //   0xA0000 .. 0xAFFFF  graphics memory window
 //   0xB8000 .. 0xBFFFF  colour text screen memory (8 pages of 4096 bytes)

@@ -1,4 +1,4 @@
-#include "platform/irq.h"
+#include "platform/devices/irq.h"
 
 #include <cerrno>
 #include <csignal>

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/rtc_timer.h"
+#include "platform/devices/rtc_timer.h"
 
 namespace kalvo::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/host_exit.h"
+#include "platform/process/host_exit.h"
 
 #include <atomic>
 #include <unistd.h>

@@ -18,8 +18,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/dos_drive.h"
-#include "platform/register_image.h"
+#include "platform/dos/dos_drive.h"
+#include "platform/process/register_image.h"
 
 namespace kalvo::platform {
 

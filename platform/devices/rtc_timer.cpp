@@ -1,9 +1,9 @@
-#include "platform/rtc_timer.h"
+#include "platform/devices/rtc_timer.h"
 
 #include <atomic>
 #include <ctime>
 
-#include "platform/bios_data.h"
+#include "platform/bios/bios_data.h"
 
 namespace kalvo::platform {
 namespace {

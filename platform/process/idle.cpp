@@ -1,4 +1,4 @@
-#include "platform/idle.h"
+#include "platform/process/idle.h"
 
 #include <time.h>
 

@@ -1,7 +1,7 @@
 // The int 21h dispatcher: DOS's register conventions over the DOS functions.
 #include <cstdint>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace kalvo::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/console_frontend.h"
+#include "platform/frontends/console_frontend.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host_exit.h"
-#include "platform/screen_dump.h"
-#include "platform/screen_stream.h"
-#include "platform/screen_terminal.h"
-#include "platform/video_bios.h"
+#include "platform/bios/video_bios.h"
+#include "platform/frontends/screen_dump.h"
+#include "platform/frontends/screen_stream.h"
+#include "platform/frontends/screen_terminal.h"
+#include "platform/process/host_exit.h"
 
 namespace kalvo::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/cp437.h"
+#include "platform/frontends/cp437.h"
 
 namespace kalvo::platform {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/process.h"
+#include "platform/process/process.h"
 
 #include <unistd.h>
 #include <cstring>
 
-#include "platform/register_image.h"
+#include "platform/process/register_image.h"
 
 namespace kalvo::platform {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/exceptions.h"
+#include "platform/process/exceptions.h"
 
 #include <signal.h>
 #include <ucontext.h>
 #include <unistd.h>
 #include <cstring>
 
-#include "platform/host_exit.h"
+#include "platform/process/host_exit.h"
 
 namespace kalvo::platform {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/memory_pools.h"
+#include "platform/process/memory_pools.h"
 
-#include "platform/memory_map.h"
+#include "platform/process/memory_map.h"
 
 namespace kalvo::platform {
 namespace {

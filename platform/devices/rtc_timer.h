@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/register_image.h"
+#include "platform/process/register_image.h"
 
 namespace kalvo::platform {
 

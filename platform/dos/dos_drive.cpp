@@ -3,7 +3,7 @@
 // inside one, and no signal handler resolves names), and nothing here may take
 // heap memory once the system runs.
 #define _FILE_OFFSET_BITS 64  // host files, sizes and inode numbers beyond 32 bits
-#include "platform/dos_drive.h"
+#include "platform/dos/dos_drive.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/bios_data.h"
+#include "platform/bios/bios_data.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include "platform/memory_map.h"
-#include "platform/rtc_timer.h"
+#include "platform/devices/rtc_timer.h"
+#include "platform/process/memory_map.h"
 
 namespace kalvo::platform {
 namespace {

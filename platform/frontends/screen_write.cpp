@@ -1,4 +1,4 @@
-#include "platform/screen_write.h"
+#include "platform/frontends/screen_write.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/memory_map.h"
+#include "platform/process/memory_map.h"
 
 #include <sys/mman.h>
 #include <cerrno>

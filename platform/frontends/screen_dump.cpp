@@ -1,4 +1,4 @@
-#include "platform/screen_dump.h"
+#include "platform/frontends/screen_dump.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cp437.h"
-#include "platform/screen_write.h"
-#include "platform/video_bios.h"
+#include "platform/bios/video_bios.h"
+#include "platform/frontends/cp437.h"
+#include "platform/frontends/screen_write.h"
 
 namespace kalvo::platform {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/io_ports.h"
+#include "platform/devices/io_ports.h"
 
 #include <ctime>
 
-#include "platform/irq.h"
-#include "platform/keyboard_hw.h"
+#include "platform/devices/irq.h"
+#include "platform/devices/keyboard_hw.h"
 
 namespace kalvo::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/keyboard_hw.h"
+#include "platform/devices/keyboard_hw.h"
 
 #include <atomic>
 #include <cerrno>
@@ -10,9 +10,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/host_exit.h"
-#include "platform/irq.h"
-#include "platform/scan_codes.h"
+#include "platform/devices/irq.h"
+#include "platform/frontends/scan_codes.h"
+#include "platform/process/host_exit.h"
 
 namespace kalvo::platform {
 namespace {
