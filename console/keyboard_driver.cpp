@@ -5,8 +5,9 @@
 #include "kernel/system_vars.h"
 #include "platform/devices/io_ports.h"
 #include "platform/devices/irq.h"
-#include "platform/devices/keyboard_hw.h"
+#include "platform/devices/keyboard_controller.h"
 #include "platform/frontends/console_frontend.h"
+#include "platform/frontends/host_keyboard.h"
 
 namespace kalvo {
 namespace {

@@ -3,9 +3,9 @@
 // enters the system, which never returns.
 #include "kernel/startup.h"
 #include "platform/bios/video_bios.h"
-#include "platform/devices/keyboard_hw.h"
 #include "platform/dos/dos_drive.h"
 #include "platform/frontends/console_frontend.h"
+#include "platform/frontends/host_keyboard.h"
 #include "platform/process/exceptions.h"
 #include "platform/process/memory_map.h"
 #include "platform/process/memory_pools.h"

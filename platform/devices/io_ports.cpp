@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "platform/devices/irq.h"
-#include "platform/devices/keyboard_hw.h"
+#include "platform/devices/keyboard_controller.h"
 
 namespace kalvo::platform {
 namespace {

@@ -1,7 +1,7 @@
 // The processor's I/O ports on the hosted PC.
 //
 // Decoded ports:
-//   60h          keyboard data (keyboard_hw.h); writes are ignored
+//   60h          keyboard data (keyboard_controller.h); writes are ignored
 //   20h/21h      master interrupt controller, A0h/A1h slave (irq.h)
 //   3C0h/3C1h    VGA attribute controller (index/data flip-flop on 3C0h)
 //   3C4h/3C5h    VGA sequencer, index and data

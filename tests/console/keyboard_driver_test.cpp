@@ -10,7 +10,7 @@
 #include "console/keyboard_driver.h"
 #include "kernel/system_vars.h"
 #include "platform/devices/irq.h"
-#include "platform/devices/keyboard_hw.h"
+#include "platform/frontends/host_keyboard.h"
 
 namespace {
 

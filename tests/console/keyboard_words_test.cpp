@@ -17,8 +17,8 @@
 #include "console/keyboard_driver.h"
 #include "kernel/machine.h"
 #include "kernel/system_vars.h"
-#include "platform/devices/keyboard_hw.h"
 #include "platform/dos/dos_drive.h"
+#include "platform/frontends/host_keyboard.h"
 #include "../kernel/system_boot.h"
 #include "keyboard_fixture.h"
 

@@ -12,8 +12,8 @@
 #include "console/keyboard_driver.h"
 #include "console/line_reader.h"
 #include "platform/bios/video_bios.h"
-#include "platform/devices/keyboard_hw.h"
 #include "platform/dos/dos_drive.h"
+#include "platform/frontends/host_keyboard.h"
 #include "../kernel/system_boot.h"
 #include "keyboard_fixture.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/bios/video_bios.h"
-#include "platform/devices/keyboard_hw.h"
+#include "platform/frontends/host_keyboard.h"
 #include "platform/process/host_exit.h"
 
 namespace kalvo::testing {

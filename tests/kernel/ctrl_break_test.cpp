@@ -15,7 +15,8 @@
 #include "kernel/ctrl_break.h"
 #include "kernel/system_code.h"
 #include "platform/devices/irq.h"
-#include "platform/devices/keyboard_hw.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/frontends/host_keyboard.h"
 #include "platform/process/host_exit.h"
 #include "error_child.h"
 

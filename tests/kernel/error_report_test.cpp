@@ -17,8 +17,8 @@
 #include "kernel/builtin_variables.h"
 #include "kernel/errors.h"
 #include "kernel/system_code.h"
-#include "platform/devices/keyboard_hw.h"
 #include "platform/dos/dos_drive.h"
+#include "platform/frontends/host_keyboard.h"
 #include "../support/run_program.h"
 #include "error_child.h"
 

@@ -1,5 +1,5 @@
-// The keyboard controller of the hosted PC: data port 60h and IRQ 1, fed with
-// scan code set 1 bytes, one interrupt per byte.
+// The keyboard of the hosted PC: what reaches the keyboard controller
+// (devices/keyboard_controller.h) as scan code set 1 bytes for IRQ 1.
 //
 // Bytes come from two places:
 // - kbd_inject_scan_codes, for tests and internal use;
@@ -11,7 +11,8 @@
 // delivered on demand, when the system waits for a key and calls
 // kbd_wait_input. The break key (Ctrl-C from the terminal, or SIGINT) is
 // delivered at once: the reader thread signals the main thread, which takes
-// the break's bytes as asynchronous IRQ 1s wherever it is (see irq.h).
+// the break's bytes as asynchronous IRQ 1s wherever it is (see
+// devices/irq.h).
 //
 // End of input: in stream mode, once standard input has ended and every key
 // has been delivered, the next key wait ends the program (after the
@@ -23,16 +24,11 @@
 
 namespace kalvo::platform {
 
-constexpr uint16_t kbd_data_port = 0x60;
-
 // Queues the bytes for IRQ 1. On the main thread they are delivered at once
 // (one IRQ 1 per byte, synchronously) as far as the interrupt controller
 // lets them through; the rest wait. From another thread they wait for the
 // main thread's next key wait.
 void kbd_inject_scan_codes(const uint8_t* codes, int count);
-
-// Port 60h: the byte of the interrupt being handled (the last one latched).
-uint8_t kbd_read_data();
 
 // Starts the host input reader on standard input.
 void kbd_host_start(bool stream_mode);

@@ -1,4 +1,4 @@
-#include "platform/devices/keyboard_hw.h"
+#include "platform/frontends/host_keyboard.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -15,115 +15,16 @@
 
 #include "platform/devices/io_ports.h"
 #include "platform/devices/irq.h"
+#include "platform/devices/keyboard_controller.h"
 #include "platform/process/host_exit.h"
+#include "keyboard_irq_fixture.h"
 
 namespace kalvo::platform {
 namespace {
 
-constexpr uint16_t pic_command = 0x20, pic_mask = 0x21;
-constexpr uint8_t eoi = 0x20, irq1_bit = 0x02;
+using namespace kalvo::testing;
 
-// What the recording handlers saw, one entry per IRQ 1.
-struct Seen {
-    std::vector<uint8_t> bytes;
-    int async_count = 0;
-    int sync_count = 0;
-    bool redirect_refused = false;
-    uint32_t last_eip = 0;
-};
-Seen seen;
-std::atomic<int> async_bytes{0};  // counted inside the signal handler
-
-void record_and_ack(IrqContext& ctx) {
-    uint8_t b = uint8_t(port_in(kbd_data_port, 1));
-    if (ctx.asynchronous()) {
-        async_bytes.fetch_add(1);
-    } else {
-        seen.bytes.push_back(b);
-        ++seen.sync_count;
-        seen.redirect_refused = !ctx.redirect(0x1234);
-    }
-    port_out(pic_command, eoi, 1);
-}
-
-void record_without_ack(IrqContext&) { seen.bytes.push_back(uint8_t(port_in(kbd_data_port, 1))); }
-
-class KeyboardHw : public ::testing::Test {
-protected:
-    void SetUp() override {
-        seen = Seen{};
-        async_bytes.store(0);
-        previous_ = irq_handler(irq_keyboard);
-        masks_ = pic_masks();
-        irq_set_handler(irq_keyboard, record_and_ack);
-        pic_set_masks(PicMasks{uint8_t(masks_.master & ~irq1_bit), masks_.slave});
-    }
-    void TearDown() override {
-        kbd_host_stop();
-        irq_set_handler(irq_keyboard, record_and_ack);  // drain whatever waits
-        irq_enable();
-        pic_set_masks(PicMasks{uint8_t(masks_.master & ~irq1_bit), masks_.slave});
-        irq_set_handler(irq_keyboard, previous_);
-        pic_set_masks(masks_);
-    }
-    void inject(std::vector<uint8_t> codes) { kbd_inject_scan_codes(codes.data(), int(codes.size())); }
-
-    IrqHandler previous_ = nullptr;
-    PicMasks masks_{};
-};
-
-TEST_F(KeyboardHw, InjectedBytesArriveOneIrqEachInOrder) {
-    inject({0x1D, 0xE0, 0x48, 0xE0, 0xC8, 0x9D});
-    EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x1D, 0xE0, 0x48, 0xE0, 0xC8, 0x9D}));
-    EXPECT_EQ(seen.sync_count, 6);
-    EXPECT_TRUE(seen.redirect_refused) << "a synchronous interrupt cannot be redirected";
-    EXPECT_EQ(port_in(kbd_data_port, 1), 0x9Du) << "port 60h keeps the last byte";
-}
-
-TEST_F(KeyboardHw, MaskedIrqWaitsUntilUnmasked) {
-    port_out(pic_mask, pic_masks().master | irq1_bit, 1);
-    inject({0x1E, 0x9E});
-    EXPECT_TRUE(seen.bytes.empty());
-    EXPECT_EQ(port_in(pic_command, 1) & irq1_bit, irq1_bit) << "IRR shows the waiting request";
-    port_out(pic_mask, pic_masks().master & ~irq1_bit, 1);
-    EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x1E, 0x9E}));
-}
-
-TEST_F(KeyboardHw, NextByteWaitsForTheEndOfInterrupt) {
-    irq_set_handler(irq_keyboard, record_without_ack);
-    inject({0x10, 0x90, 0x11});
-    ASSERT_EQ(seen.bytes, (std::vector<uint8_t>{0x10}));
-    port_out(pic_command, 0x0B, 1);  // OCW3: read the in-service register
-    EXPECT_EQ(port_in(pic_command, 1) & irq1_bit, irq1_bit);
-    port_out(pic_command, 0x0A, 1);
-    port_out(pic_command, eoi, 1);  // lets exactly the next one through
-    EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x10, 0x90}));
-    port_out(pic_command, 0x61, 1);  // specific EOI for IRQ 1
-    EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x10, 0x90, 0x11}));
-    port_out(pic_command, eoi, 1);
-}
-
-TEST_F(KeyboardHw, NothingIsDeliveredWhileInterruptsAreDisabled) {
-    irq_disable();
-    EXPECT_FALSE(irq_enabled());
-    inject({0x2C, 0xAC});
-    EXPECT_TRUE(seen.bytes.empty());
-    irq_enable();
-    EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x2C, 0xAC}));
-}
-
-TEST_F(KeyboardHw, HandlerIsReadBeforeReplacementAndRestorable) {
-    IrqHandler mine = irq_handler(irq_keyboard);
-    EXPECT_EQ(mine, record_and_ack);
-    irq_set_handler(irq_keyboard, nullptr);  // back to the BIOS-like default
-    IrqHandler bios = irq_handler(irq_keyboard);
-    EXPECT_NE(bios, nullptr);
-    inject({0x1E, 0x9E});
-    EXPECT_TRUE(seen.bytes.empty()) << "the default handler drops the keys";
-    irq_set_handler(irq_keyboard, mine);
-    inject({0x30});
-    EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x30})) << "the default acknowledged its interrupts";
-}
+class HostKeyboard : public KeyboardIrq {};
 
 // ---- The host input reader, on a pipe -------------------------------------------
 
@@ -146,7 +47,7 @@ struct Pipe {
 
 constexpr int generous_ms = 5000;  // a bound for the reader thread, not a timing
 
-TEST_F(KeyboardHw, HostKeysAreDeliveredOneKeyPerWait) {
+TEST_F(HostKeyboard, HostKeysAreDeliveredOneKeyPerWait) {
     Pipe p;
     kbd_host_start_fd(p.read_end, false);
     p.write_all("aB");
@@ -159,7 +60,7 @@ TEST_F(KeyboardHw, HostKeysAreDeliveredOneKeyPerWait) {
     EXPECT_FALSE(kbd_wait_input(0));
 }
 
-TEST_F(KeyboardHw, APipedScriptIsNotPouredIntoTheFifo) {
+TEST_F(HostKeyboard, APipedScriptIsNotPouredIntoTheFifo) {
     Pipe p;
     kbd_host_start_fd(p.read_end, false);
     p.write_all(std::string(40, 'x'));
@@ -167,7 +68,7 @@ TEST_F(KeyboardHw, APipedScriptIsNotPouredIntoTheFifo) {
     EXPECT_EQ(seen.bytes.size(), 2u) << "one key, not forty";
 }
 
-TEST_F(KeyboardHw, EscapeAloneBecomesEscapeAfterSilence) {
+TEST_F(HostKeyboard, EscapeAloneBecomesEscapeAfterSilence) {
     Pipe p;
     kbd_host_start_fd(p.read_end, false);
     p.write_all("\x1B");  // nothing follows: the reader flushes it
@@ -175,7 +76,7 @@ TEST_F(KeyboardHw, EscapeAloneBecomesEscapeAfterSilence) {
     EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x01, 0x81}));
 }
 
-TEST_F(KeyboardHw, BreakDuringAKeyWaitIsDeliveredThere) {
+TEST_F(HostKeyboard, BreakDuringAKeyWaitIsDeliveredThere) {
     Pipe p;
     kbd_host_start_fd(p.read_end, false);
     // Held back outside the wait, the asynchronous path cannot take the break
@@ -210,7 +111,7 @@ void redirect_out_of_spin(IrqContext& ctx) {
     port_out(pic_command, eoi, 1);
 }
 
-TEST_F(KeyboardHw, BreakInterruptsRunningCodeAndCanRedirectIt) {
+TEST_F(HostKeyboard, BreakInterruptsRunningCodeAndCanRedirectIt) {
     void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(page, MAP_FAILED);
     std::memcpy(page, spin_code, sizeof spin_code);
@@ -233,7 +134,7 @@ TEST_F(KeyboardHw, BreakInterruptsRunningCodeAndCanRedirectIt) {
     munmap(page, 4096);
 }
 
-TEST_F(KeyboardHw, SigintIsTheBreakKey) {
+TEST_F(HostKeyboard, SigintIsTheBreakKey) {
     Pipe p;
     kbd_host_start_fd(p.read_end, false);
     kill(getpid(), SIGINT);
@@ -242,7 +143,7 @@ TEST_F(KeyboardHw, SigintIsTheBreakKey) {
     EXPECT_EQ(async_bytes + int(seen.bytes.size()), 6);
 }
 
-TEST_F(KeyboardHw, InjectionFromAnotherThreadWaitsForTheKeyWait) {
+TEST_F(HostKeyboard, InjectionFromAnotherThreadWaitsForTheKeyWait) {
     Pipe p;
     kbd_host_start_fd(p.read_end, false);
     std::thread other([] {
@@ -273,11 +174,11 @@ void say_end() { std::fputs("before-end hook ran\n", stderr); }
     _exit(8);  // the program should have ended before
 }
 
-TEST_F(KeyboardHw, StreamEndsWithStatusZeroAfterTheLastKey) {
+TEST_F(HostKeyboard, StreamEndsWithStatusZeroAfterTheLastKey) {
     EXPECT_EXIT(type_script_and_wait(false), ::testing::ExitedWithCode(0), "before-end hook ran");
 }
 
-TEST_F(KeyboardHw, StreamEndsWithStatusOneAfterAnError) {
+TEST_F(HostKeyboard, StreamEndsWithStatusOneAfterAnError) {
     EXPECT_EXIT(type_script_and_wait(true), ::testing::ExitedWithCode(1), "before-end hook ran");
 }
 

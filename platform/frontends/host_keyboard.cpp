@@ -1,4 +1,4 @@
-#include "platform/devices/keyboard_hw.h"
+#include "platform/frontends/host_keyboard.h"
 
 #include <atomic>
 #include <cerrno>
@@ -11,29 +11,12 @@
 #include <unistd.h>
 
 #include "platform/devices/irq.h"
+#include "platform/devices/keyboard_controller.h"
 #include "platform/frontends/scan_codes.h"
 #include "platform/process/host_exit.h"
 
 namespace kalvo::platform {
 namespace {
-
-// ---- The controller's side: bytes waiting for their IRQ 1 -----------------
-// Main thread only, changed with the asynchronous signal blocked or inside
-// delivery. A real controller holds one byte; the queue holds what arrives
-// while IRQ 1 is masked or in service: a few strokes, or a test's burst.
-constexpr int controller_bytes = 256;
-uint8_t controller_queue[controller_bytes];
-volatile int controller_head = 0;
-volatile int controller_count = 0;
-volatile uint8_t data_latch = 0;
-volatile uint32_t bytes_delivered = 0;
-
-void controller_push(const uint8_t* codes, int count) {
-    for (int i = 0; i < count && controller_count < controller_bytes; ++i) {
-        controller_queue[(controller_head + controller_count) % controller_bytes] = codes[i];
-        controller_count = controller_count + 1;
-    }
-}
 
 // ---- Key strokes from the host reader --------------------------------------
 // Single consumer (the main thread), producers serialised by a mutex. The
@@ -92,42 +75,25 @@ void drain_fd(int fd) {
     (void)!read(fd, &n, sizeof n);
 }
 
-// ---- IRQ 1 source ------------------------------------------------------------
-bool irq1_pending() {
-    return controller_count > 0 || !host_breaks.empty() || signal_breaks.load() > 0;
-}
+// ---- The breaks: the controller's urgent input -----------------------------
+bool break_waiting() { return !host_breaks.empty() || signal_breaks.load() > 0; }
 
-// Breaks join the controller's queue only here, inside delivery, so the
-// queue never changes under the main thread.
+// The controller takes a break only inside delivery.
 void take_break() {
     KeyStroke k;
     if (host_breaks.pop(k)) {
-        controller_push(k.codes, k.count);
+        kbd_controller_push(k.codes, k.count);
     } else if (signal_breaks.load() > 0) {
         signal_breaks.fetch_sub(1);
-        controller_push(ctrl_break.codes, ctrl_break.count);
+        kbd_controller_push(ctrl_break.codes, ctrl_break.count);
     }
 }
 
-void irq1_acknowledge() {
-    if (controller_count == 0) take_break();
-    if (controller_count == 0) return;
-    data_latch = controller_queue[controller_head];
-    controller_head = (controller_head + 1) % controller_bytes;
-    controller_count = controller_count - 1;
-    bytes_delivered = bytes_delivered + 1;
-}
-
-void attach_source() {
-    static bool attached = false;
-    if (attached) return;
-    irq_attach_source(irq_keyboard, IrqSource{irq1_pending, irq1_acknowledge});
-    attached = true;
-}
+void attach_source() { kbd_controller_attach(KbdUrgentInput{break_waiting, take_break}); }
 
 bool on_main_thread() { return pid_t(syscall(SYS_gettid)) == getpid(); }
 
-// Holds back the asynchronous signals (see irq.h) on the calling thread.
+// Holds back the asynchronous signals (see devices/irq.h) on the calling thread.
 void block_async(sigset_t* old) {
     sigset_t s;
     sigemptyset(&s);
@@ -235,11 +201,11 @@ int64_t monotonic_ms() {
 // Moves the next host key to the controller when it has nothing waiting;
 // false when there is no key.
 bool feed_controller() {
-    if (irq1_pending()) return true;
+    if (kbd_controller_pending()) return true;
     KeyStroke k;
     if (!host_keys.pop(k)) return false;
     signal_fd(room_fd);
-    controller_push(k.codes, k.count);
+    kbd_controller_push(k.codes, k.count);
     return true;
 }
 
@@ -261,12 +227,10 @@ void kbd_inject_scan_codes(const uint8_t* codes, int count) {
     }
     sigset_t old;
     block_async(&old);
-    controller_push(codes, count);
+    kbd_controller_push(codes, count);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     irq_service();
 }
-
-uint8_t kbd_read_data() { return data_latch; }
 
 void kbd_host_start(bool stream_mode) { kbd_host_start_fd(0, stream_mode); }
 
@@ -316,10 +280,10 @@ bool kbd_wait_input(int timeout_ms) {
     sigdelset(&wait_mask, SIGINT);
     bool delivered = false;
     for (;;) {
-        uint32_t before = bytes_delivered;
+        uint32_t before = kbd_bytes_delivered();
         bool waiting = feed_controller();
         irq_service();
-        if (bytes_delivered != before) {
+        if (kbd_bytes_delivered() != before) {
             delivered = true;
             break;
         }
