@@ -7,7 +7,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include "platform/devices/rtc_timer.h"
+#include "platform/bios/event_wait.h"
 #include "platform/process/memory_map.h"
 
 namespace kalvo::platform {

@@ -1,9 +1,9 @@
-// The system BIOS, interrupt 15h: the event wait that the system arms at
-// start-up to run the real-time clock, and the plain wait.
+#include "platform/bios/system_bios.h"
+
 #include <cerrno>
 #include <ctime>
 
-#include "platform/devices/rtc_timer.h"
+#include "platform/bios/event_wait.h"
 
 namespace kalvo::platform {
 namespace {

@@ -3,8 +3,6 @@
 #include <atomic>
 #include <ctime>
 
-#include "platform/bios/bios_data.h"
-
 namespace kalvo::platform {
 namespace {
 
@@ -17,20 +15,14 @@ uint64_t clock_us() {
 // The program's start, taken when the program is loaded.
 const uint64_t start_us = clock_us();
 
-// The event wait. The count is kept as the value last stored and the time it
-// was stored; reading it subtracts the time since.
-std::atomic<bool> armed{false};
-uint32_t count_base = 0;
-uint64_t count_base_us = 0;
-uint32_t flag_pointer = 0;
-constexpr uint8_t completion_bit = 0x80;
+std::atomic<RtcTickHandler> tick_handler{nullptr};
 
 }  // namespace
 
 uint64_t monotonic_us() { return clock_us() - start_us; }
 
 uint32_t rtc_tick_count() {
-    event_wait_check();
+    if (RtcTickHandler handler = tick_handler.load()) handler();
     uint64_t us = monotonic_us();
     // Seconds and the rest apart, so the product never overflows.
     uint64_t ticks = (us / 1000000u) * rtc_ticks_per_second +
@@ -38,38 +30,6 @@ uint32_t rtc_tick_count() {
     return uint32_t(ticks);
 }
 
-bool event_wait_start(uint32_t interval_us, uint32_t flag_seg_off) {
-    if (armed.load()) return false;
-    flag_pointer = flag_seg_off;
-    event_wait_set_count(interval_us);
-    armed.store(true);
-    return true;
-}
-
-void event_wait_cancel() { armed.store(false); }
-bool event_wait_armed() { return armed.load(); }
-void event_wait_set_armed(bool on) { armed.store(on); }
-
-uint32_t event_wait_count() {
-    return count_base - uint32_t(monotonic_us() - count_base_us);
-}
-
-void event_wait_set_count(uint32_t value) {
-    count_base = value;
-    count_base_us = monotonic_us();
-}
-
-uint32_t event_wait_flag_pointer() { return flag_pointer; }
-void event_wait_set_flag_pointer(uint32_t seg_off) { flag_pointer = seg_off; }
-
-void event_wait_check() {
-    if (!armed.load()) return;
-    // The count runs out once the time since it was stored reaches the
-    // stored value, read as the unsigned interval the BIOS counts.
-    if (monotonic_us() - count_base_us < count_base) return;
-    if (!armed.exchange(false)) return;  // another caller completed it
-    uint32_t flag = linear(uint16_t(flag_pointer >> 16), uint16_t(flag_pointer));
-    linear_write(flag, linear_read(flag, 1) | completion_bit, 1);
-}
+void rtc_set_tick_handler(RtcTickHandler handler) { tick_handler.store(handler); }
 
 }  // namespace kalvo::platform

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/bios/bios_data.h"
+#include "platform/bios/system_bios.h"
 #include "platform/devices/io_ports.h"
 #include "platform/devices/irq.h"
 #include "platform/devices/rtc_timer.h"
