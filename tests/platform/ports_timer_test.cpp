@@ -8,6 +8,7 @@
 #include "platform/devices/io_ports.h"
 #include "platform/devices/irq.h"
 #include "platform/devices/rtc_timer.h"
+#include "platform/devices/vga_registers.h"
 #include "platform/process/memory_map.h"
 
 namespace kalvo::platform {
