@@ -6,10 +6,9 @@
 // main thread's: it changes only with the asynchronous signal blocked or
 // inside delivery (see irq.h).
 //
-// The keyboard at the other end of the line (the host input,
-// frontends/host_keyboard.h) may hold strokes that go ahead of everything,
-// the break key: the controller takes one whenever it has nothing else to
-// latch.
+// The keyboard at the other end of the line (the host input) may hold
+// strokes that go ahead of everything, the break key: the controller takes
+// one whenever it has nothing else to latch.
 #pragma once
 #include <cstdint>
 
