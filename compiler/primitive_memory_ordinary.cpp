@@ -15,8 +15,8 @@
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
-#include "platform/bios_data.h"
-#include "platform/memory_map.h"
+#include "platform/bios/bios_data.h"
+#include "platform/process/memory_map.h"
 
 namespace kalvo {
 namespace {
@@ -24,7 +24,7 @@ namespace {
 using namespace Xbyak::util;
 
 // Everything below the low pool is out of a Linux process's reach
-// (mmap_min_addr, see platform/memory_map.h).
+// (mmap_min_addr, see platform/process/memory_map.h).
 constexpr uint32_t first_mapped_address = platform::low_pool_base;
 
 constexpr int width_bytes(Access width) { return width == Access::cell ? 4 : width == Access::byte ? 1 : 2; }

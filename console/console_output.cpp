@@ -3,7 +3,7 @@
 #include "console/number_conversion.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/ctrl_break.h"
-#include "platform/video_bios.h"
+#include "platform/bios/video_bios.h"
 
 namespace kalvo {
 

@@ -4,8 +4,8 @@
 
 #include "kernel/bios_output.h"
 #include "kernel/program_exit.h"
-#include "platform/dos_files.h"
-#include "platform/irq.h"
+#include "platform/devices/irq.h"
+#include "platform/dos/dos_files.h"
 
 namespace kalvo {
 

@@ -7,7 +7,7 @@
 #include "kernel/ctrl_break.h"
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"
-#include "platform/dos_drive.h"
+#include "platform/dos/dos_drive.h"
 
 namespace kalvo {
 namespace {

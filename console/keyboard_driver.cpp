@@ -3,10 +3,11 @@
 #include "kernel/ctrl_break.h"
 #include "kernel/program_exit.h"
 #include "kernel/system_vars.h"
-#include "platform/console_frontend.h"
-#include "platform/io_ports.h"
-#include "platform/irq.h"
-#include "platform/keyboard_hw.h"
+#include "platform/devices/io_ports.h"
+#include "platform/devices/irq.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/frontends/console_frontend.h"
+#include "platform/frontends/host_keyboard.h"
 
 namespace kalvo {
 namespace {

@@ -1,7 +1,7 @@
 #include "console/line_reader.h"
 
 #include "console/keyboard_driver.h"
-#include "platform/video_bios.h"
+#include "platform/bios/video_bios.h"
 
 namespace kalvo {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "kernel/error_numbers.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace kalvo {
 

@@ -11,7 +11,7 @@
 #include "kernel/errors.h"
 #include "kernel/program_exit.h"
 #include "kernel/system_vars.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace kalvo {
 namespace {

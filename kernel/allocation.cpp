@@ -2,7 +2,7 @@
 
 #include "kernel/bios_output.h"
 #include "kernel/program_exit.h"
-#include "platform/memory_pools.h"
+#include "platform/process/memory_pools.h"
 
 namespace kalvo {
 namespace {

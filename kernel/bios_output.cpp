@@ -1,6 +1,6 @@
 #include "kernel/bios_output.h"
 
-#include "platform/video_bios.h"
+#include "platform/bios/video_bios.h"
 
 namespace kalvo {
 

@@ -5,7 +5,7 @@
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
-#include "platform/irq.h"
+#include "platform/devices/irq.h"
 
 namespace kalvo {
 namespace {

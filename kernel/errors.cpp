@@ -4,8 +4,9 @@
 #include "kernel/forth_stack.h"
 #include "kernel/string_check.h"
 #include "kernel/system_vars.h"
-#include "platform/exceptions.h"
-#include "platform/host_exit.h"
+#include "platform/devices/irq.h"
+#include "platform/process/exceptions.h"
+#include "platform/process/host_exit.h"
 
 namespace kalvo {
 namespace {

@@ -9,7 +9,7 @@
 #include "kernel/forth_stack.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
-#include "platform/process.h"
+#include "platform/process/process.h"
 
 namespace kalvo {
 namespace {

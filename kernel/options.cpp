@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "kernel/program_exit.h"
-#include "platform/process.h"
+#include "platform/process/process.h"
 
 namespace kalvo {
 

@@ -1,7 +1,7 @@
 #include "kernel/program_exit.h"
 
 #include "kernel/system_vars.h"
-#include "platform/host_exit.h"
+#include "platform/process/host_exit.h"
 
 namespace kalvo {
 namespace {

@@ -6,8 +6,9 @@
 #include "kernel/config_block.h"
 #include "kernel/program_exit.h"
 #include "kernel/system_vars.h"
-#include "platform/bios_data.h"
-#include "platform/idle.h"
+#include "platform/bios/bios_data.h"
+#include "platform/process/host_exit.h"
+#include "platform/process/idle.h"
 
 namespace kalvo {
 namespace {

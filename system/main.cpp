@@ -2,14 +2,14 @@
 // segment prefix, the drive, the display and the processor exceptions), then
 // enters the system, which never returns.
 #include "system/startup.h"
-#include "platform/console_frontend.h"
-#include "platform/dos_drive.h"
-#include "platform/exceptions.h"
-#include "platform/keyboard_hw.h"
-#include "platform/memory_map.h"
-#include "platform/memory_pools.h"
-#include "platform/process.h"
-#include "platform/video_bios.h"
+#include "platform/bios/video_bios.h"
+#include "platform/dos/dos_drive.h"
+#include "platform/frontends/console_frontend.h"
+#include "platform/frontends/host_keyboard.h"
+#include "platform/process/exceptions.h"
+#include "platform/process/memory_map.h"
+#include "platform/process/memory_pools.h"
+#include "platform/process/process.h"
 
 int main(int argc, char** argv) {
     using namespace kalvo::platform;

@@ -18,11 +18,11 @@
 #include "kernel/program_exit.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
-#include "platform/dos_files.h"
-#include "platform/exceptions.h"
-#include "platform/register_image.h"
-#include "platform/rtc_timer.h"
-#include "platform/video_bios.h"
+#include "platform/bios/system_bios.h"
+#include "platform/bios/video_bios.h"
+#include "platform/dos/dos_files.h"
+#include "platform/process/exceptions.h"
+#include "platform/process/register_image.h"
 
 namespace kalvo {
 namespace {

@@ -2,7 +2,7 @@
 // does, so that screen memory, low memory and the high pool exist for tests.
 #include <gtest/gtest.h>
 
-#include "platform/memory_map.h"
+#include "platform/process/memory_map.h"
 
 int main(int argc, char** argv) {
     if (!kalvo::platform::map_fixed_memory()) return 2;

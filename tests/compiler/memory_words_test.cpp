@@ -12,9 +12,9 @@
 #include "tests/support/compiler_session.h"
 #include "tests/support/disassembly.h"
 #include "tests/support/inline_code.h"
-#include "platform/bios_data.h"
-#include "platform/memory_map.h"
 #include "tests/support/child_run.h"
+#include "platform/bios/bios_data.h"
+#include "platform/process/memory_map.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "tests/support/disassembly.h"
 #include "tests/support/inline_code.h"
 #include "kernel/machine.h"
-#include "platform/host_exit.h"
 #include "tests/support/child_run.h"
+#include "platform/process/host_exit.h"
 #include "tests/support/run_program.h"
 
 namespace {

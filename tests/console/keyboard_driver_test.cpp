@@ -9,8 +9,8 @@
 #include "console/key_table.h"
 #include "console/keyboard_driver.h"
 #include "kernel/system_vars.h"
-#include "platform/irq.h"
-#include "platform/keyboard_hw.h"
+#include "platform/devices/irq.h"
+#include "platform/frontends/host_keyboard.h"
 
 namespace {
 

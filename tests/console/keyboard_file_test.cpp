@@ -12,7 +12,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/keyboard_fixture.h"
 #include "console/key_table.h"
-#include "platform/dos_drive.h"
+#include "platform/dos/dos_drive.h"
 
 namespace {
 

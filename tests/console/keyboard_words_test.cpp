@@ -17,10 +17,10 @@
 #include "console/keyboard_driver.h"
 #include "kernel/machine.h"
 #include "kernel/system_vars.h"
-#include "platform/dos_drive.h"
-#include "platform/keyboard_hw.h"
 #include "tests/support/system_boot.h"
 #include "tests/support/keyboard_fixture.h"
+#include "platform/dos/dos_drive.h"
+#include "platform/frontends/host_keyboard.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "console/key_table.h"
 #include "console/keyboard_driver.h"
 #include "console/line_reader.h"
-#include "platform/dos_drive.h"
-#include "platform/keyboard_hw.h"
-#include "platform/video_bios.h"
 #include "tests/support/system_boot.h"
 #include "tests/support/keyboard_fixture.h"
+#include "platform/bios/video_bios.h"
+#include "platform/dos/dos_drive.h"
+#include "platform/frontends/host_keyboard.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "kernel/data_records.h"
 #include "kernel/string_check.h"
 #include "kernel/builtin_variables.h"
-#include "platform/video_bios.h"
+#include "platform/bios/video_bios.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "kernel/kernel_words.h"
 #include "kernel/options.h"
-#include "platform/process.h"
+#include "platform/process/process.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/dos_drive.h"
+#include "platform/dos/dos_drive.h"
 
 namespace fs = std::filesystem;
 using namespace kalvo::platform;

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace fs = std::filesystem;
 using namespace kalvo::platform;

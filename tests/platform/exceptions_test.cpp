@@ -7,7 +7,7 @@
 #define XBYAK_NO_OP_NAMES
 #include <xbyak/xbyak.h>
 
-#include "platform/exceptions.h"
+#include "platform/process/exceptions.h"
 
 namespace {
 

@@ -3,11 +3,13 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/bios_data.h"
-#include "platform/io_ports.h"
-#include "platform/irq.h"
-#include "platform/memory_map.h"
-#include "platform/rtc_timer.h"
+#include "platform/bios/bios_data.h"
+#include "platform/bios/system_bios.h"
+#include "platform/devices/io_ports.h"
+#include "platform/devices/irq.h"
+#include "platform/devices/rtc_timer.h"
+#include "platform/devices/vga_registers.h"
+#include "platform/process/memory_map.h"
 
 namespace kalvo::platform {
 namespace {

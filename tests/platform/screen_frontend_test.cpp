@@ -13,14 +13,14 @@
 #include <sstream>
 #include <string>
 
-#include "platform/console_frontend.h"
-#include "platform/host_exit.h"
-#include "platform/memory_map.h"
-#include "platform/register_image.h"
-#include "platform/screen_dump.h"
-#include "platform/screen_render.h"
-#include "platform/screen_stream.h"
-#include "platform/video_bios.h"
+#include "platform/bios/video_bios.h"
+#include "platform/frontends/console_frontend.h"
+#include "platform/frontends/screen_dump.h"
+#include "platform/frontends/screen_render.h"
+#include "platform/frontends/screen_stream.h"
+#include "platform/process/host_exit.h"
+#include "platform/process/memory_map.h"
+#include "platform/process/register_image.h"
 
 namespace kalvo::platform {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_map.h"
-#include "platform/register_image.h"
-#include "platform/video_bios.h"
+#include "platform/bios/video_bios.h"
+#include "platform/process/memory_map.h"
+#include "platform/process/register_image.h"
 
 namespace kalvo::platform {
 namespace {

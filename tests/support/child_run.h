@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/host_exit.h"
-#include "platform/keyboard_hw.h"
-#include "platform/video_bios.h"
+#include "platform/bios/video_bios.h"
+#include "platform/frontends/host_keyboard.h"
+#include "platform/process/host_exit.h"
 
 namespace kalvo::testing {
 

@@ -15,9 +15,9 @@
 #include "kernel/builtin_variables.h"
 #include "kernel/error_table.h"
 #include "kernel/system_vars.h"
-#include "platform/dos_files.h"
-#include "platform/video_bios.h"
 #include "tests/support/system_boot.h"
+#include "platform/bios/video_bios.h"
+#include "platform/dos/dos_files.h"
 
 namespace kalvo::testing {
 

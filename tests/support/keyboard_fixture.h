@@ -7,7 +7,7 @@
 
 #include "console/key_table.h"
 #include "console/keyboard_driver.h"
-#include "platform/dos_drive.h"
+#include "platform/dos/dos_drive.h"
 
 namespace kalvo::testing {
 

@@ -9,12 +9,12 @@
 #include "system/startup.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
-#include "platform/dos_drive.h"
-#include "platform/dos_files.h"
-#include "platform/exceptions.h"
-#include "platform/memory_pools.h"
-#include "platform/process.h"
-#include "platform/video_bios.h"
+#include "platform/bios/video_bios.h"
+#include "platform/dos/dos_drive.h"
+#include "platform/dos/dos_files.h"
+#include "platform/process/exceptions.h"
+#include "platform/process/memory_pools.h"
+#include "platform/process/process.h"
 
 namespace kalvo::testing {
 

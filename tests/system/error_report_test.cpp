@@ -16,10 +16,10 @@
 #include "kernel/builtin_variables.h"
 #include "kernel/errors.h"
 #include "kernel/system_code.h"
-#include "platform/dos_drive.h"
-#include "platform/keyboard_hw.h"
 #include "tests/support/run_program.h"
 #include "tests/support/error_child.h"
+#include "platform/dos/dos_drive.h"
+#include "platform/frontends/host_keyboard.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "kernel/builtin_variables.h"
 #include "kernel/config_block.h"
 #include "kernel/system_vars.h"
-#include "platform/memory_map.h"
 #include "tests/support/system_boot.h"
+#include "platform/process/memory_map.h"
 
 namespace {
 

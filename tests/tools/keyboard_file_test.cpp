@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "platform/scan_codes.h"
+#include "platform/frontends/scan_codes.h"
 
 namespace {
 

@@ -1,0 +1,311 @@
+#include "platform/frontends/host_keyboard.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "platform/devices/irq.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/frontends/scan_codes.h"
+#include "platform/process/host_exit.h"
+
+namespace kalvo::platform {
+namespace {
+
+// ---- Key strokes from the host reader --------------------------------------
+// Single consumer (the main thread), producers serialised by a mutex. The
+// reader stops reading while the ring is full, so its size only smooths
+// bursts.
+template <int N>
+class StrokeRing {
+public:
+    bool push(const KeyStroke& k) {
+        uint32_t t = tail_.load(std::memory_order_relaxed);
+        if (t - head_.load(std::memory_order_acquire) == N) return false;
+        slots_[t % N] = k;
+        tail_.store(t + 1, std::memory_order_release);
+        return true;
+    }
+    bool pop(KeyStroke& k) {
+        uint32_t h = head_.load(std::memory_order_relaxed);
+        if (h == tail_.load(std::memory_order_acquire)) return false;
+        k = slots_[h % N];
+        head_.store(h + 1, std::memory_order_release);
+        return true;
+    }
+    bool empty() const {
+        return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire);
+    }
+    void clear() { head_.store(tail_.load()); }
+
+private:
+    KeyStroke slots_[N];
+    std::atomic<uint32_t> head_{0}, tail_{0};
+};
+
+StrokeRing<256> host_keys;
+StrokeRing<8> host_breaks;  // more breaks than this waiting are one break
+pthread_mutex_t producer_lock = PTHREAD_MUTEX_INITIALIZER;
+std::atomic<int> signal_breaks{0};  // SIGINTs not yet delivered
+std::atomic<bool> input_ended{false};
+
+// Ctrl-Break as a PC sends it; SIGINT stands for this stroke.
+constexpr KeyStroke ctrl_break = {
+    {scan::left_ctrl, scan::e0_prefix, scan::break_key, scan::e0_prefix,
+     uint8_t(scan::break_key | scan::release_bit), uint8_t(scan::left_ctrl | scan::release_bit)},
+    6,
+    true};
+
+// Wakes the main thread's key wait (written from the reader and from the
+// SIGINT handler); tells the reader that the ring has room; stops it.
+int key_ready_fd = -1, room_fd = -1, stop_fd = -1;
+
+void signal_fd(int fd) {
+    uint64_t one = 1;
+    if (fd >= 0) (void)!write(fd, &one, sizeof one);
+}
+void drain_fd(int fd) {
+    uint64_t n;
+    (void)!read(fd, &n, sizeof n);
+}
+
+// ---- The breaks: the controller's urgent input -----------------------------
+bool break_waiting() { return !host_breaks.empty() || signal_breaks.load() > 0; }
+
+// The controller takes a break only inside delivery.
+void take_break() {
+    KeyStroke k;
+    if (host_breaks.pop(k)) {
+        kbd_controller_push(k.codes, k.count);
+    } else if (signal_breaks.load() > 0) {
+        signal_breaks.fetch_sub(1);
+        kbd_controller_push(ctrl_break.codes, ctrl_break.count);
+    }
+}
+
+void attach_source() { kbd_controller_attach(KbdUrgentInput{break_waiting, take_break}); }
+
+bool on_main_thread() { return pid_t(syscall(SYS_gettid)) == getpid(); }
+
+// Holds back the asynchronous signals (see devices/irq.h) on the calling thread.
+void block_async(sigset_t* old) {
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGUSR1);
+    sigaddset(&s, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &s, old);
+}
+
+// ---- The reader thread ---------------------------------------------------------
+// A lone ESC is Escape after this much silence: long enough for the rest of
+// an escape sequence that a terminal or a network splits, short enough to
+// feel immediate.
+constexpr int escape_timeout_ms = 100;
+
+int reader_fd = -1;
+bool reader_stream_mode = false;
+bool reader_running = false;
+pthread_t reader_thread;
+void (*before_end_hook)() = nullptr;
+struct sigaction previous_sigint;
+
+class HostSink : public KeyStrokeSink {
+public:
+    void stroke(const KeyStroke& k) override {
+        if (k.break_key) {
+            pthread_mutex_lock(&producer_lock);
+            host_breaks.push(k);
+            pthread_mutex_unlock(&producer_lock);
+            signal_fd(key_ready_fd);
+            irq_request_async();
+            return;
+        }
+        for (;;) {
+            pthread_mutex_lock(&producer_lock);
+            bool queued = host_keys.push(k);
+            pthread_mutex_unlock(&producer_lock);
+            if (queued) break;
+            pollfd p[2] = {{room_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+            poll(p, 2, -1);
+            if (p[1].revents) return;
+            drain_fd(room_fd);
+        }
+        signal_fd(key_ready_fd);
+    }
+};
+
+void* reader_main(void*) {
+    ScanCodeTranslator translator;
+    HostSink sink;
+    uint8_t buffer[512];
+    for (;;) {
+        pollfd p[2] = {{reader_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+        int ready = poll(p, 2, translator.pending() ? escape_timeout_ms : -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (p[1].revents) return nullptr;
+        if (ready == 0) {
+            translator.flush(sink);
+            continue;
+        }
+        ssize_t n = read(reader_fd, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;  // end of input, or a terminal that went away
+        for (ssize_t i = 0; i < n; ++i) translator.feed(buffer[i], sink);
+    }
+    translator.flush(sink);
+    input_ended.store(true);
+    signal_fd(key_ready_fd);
+    return nullptr;
+}
+
+void on_sigint(int) {
+    int saved_errno = errno;
+    signal_breaks.fetch_add(1);
+    signal_fd(key_ready_fd);
+    irq_request_async();
+    errno = saved_errno;
+}
+
+void install_sigint() {
+    struct sigaction sa{};
+    sa.sa_handler = on_sigint;
+    sa.sa_flags = SA_ONSTACK | SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGUSR1);
+    sigaction(SIGINT, &sa, &previous_sigint);
+}
+
+void open_event_fds() {
+    if (key_ready_fd < 0) key_ready_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (room_fd < 0) room_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (stop_fd < 0) stop_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+[[noreturn]] void end_of_input() {
+    if (before_end_hook) before_end_hook();
+    host_exit(error_was_reported() ? 1 : 0);
+}
+
+int64_t monotonic_ms() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Moves the next host key to the controller when it has nothing waiting;
+// false when there is no key.
+bool feed_controller() {
+    if (kbd_controller_pending()) return true;
+    KeyStroke k;
+    if (!host_keys.pop(k)) return false;
+    signal_fd(room_fd);
+    kbd_controller_push(k.codes, k.count);
+    return true;
+}
+
+}  // namespace
+
+void kbd_inject_scan_codes(const uint8_t* codes, int count) {
+    attach_source();
+    if (!on_main_thread()) {
+        pthread_mutex_lock(&producer_lock);
+        for (int i = 0; i < count; i += KeyStroke::max_codes) {
+            KeyStroke k{};
+            k.count = uint8_t(count - i < KeyStroke::max_codes ? count - i : KeyStroke::max_codes);
+            for (int j = 0; j < k.count; ++j) k.codes[j] = codes[i + j];
+            host_keys.push(k);
+        }
+        pthread_mutex_unlock(&producer_lock);
+        signal_fd(key_ready_fd);
+        return;
+    }
+    sigset_t old;
+    block_async(&old);
+    kbd_controller_push(codes, count);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    irq_service();
+}
+
+void kbd_host_start(bool stream_mode) { kbd_host_start_fd(0, stream_mode); }
+
+void kbd_host_start_fd(int fd, bool stream_mode) {
+    if (reader_running || !on_main_thread()) return;
+    attach_source();
+    open_event_fds();
+    irq_start_async();
+    input_ended.store(false);
+    reader_fd = fd;
+    reader_stream_mode = stream_mode;
+    install_sigint();
+    // The reader inherits a mask without the asynchronous signals, so they
+    // reach the main thread.
+    sigset_t old;
+    block_async(&old);
+    reader_running = pthread_create(&reader_thread, nullptr, reader_main, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+void kbd_host_stop() {
+    if (!reader_running) return;
+    signal_fd(stop_fd);
+    pthread_join(reader_thread, nullptr);
+    reader_running = false;
+    drain_fd(stop_fd);
+    drain_fd(key_ready_fd);
+    sigaction(SIGINT, &previous_sigint, nullptr);
+    host_keys.clear();
+    host_breaks.clear();
+    signal_breaks.store(0);
+    input_ended.store(false);
+}
+
+bool kbd_wait_input(int timeout_ms) {
+    attach_source();
+    if (!on_main_thread() || !irq_enabled()) return false;
+    int64_t deadline = monotonic_ms() + (timeout_ms > 0 ? timeout_ms : 0);
+    // The asynchronous signal is held back throughout, so no asynchronous
+    // delivery leaves this function in the middle: a break that comes
+    // meanwhile is delivered here, synchronously. SIGINT may interrupt the
+    // wait itself. (Plain locals only: a handler runs from here.)
+    sigset_t caller_mask, wait_mask;
+    block_async(&caller_mask);
+    wait_mask = caller_mask;
+    sigaddset(&wait_mask, SIGUSR1);
+    sigdelset(&wait_mask, SIGINT);
+    bool delivered = false;
+    for (;;) {
+        uint32_t before = kbd_bytes_delivered();
+        bool waiting = feed_controller();
+        irq_service();
+        if (kbd_bytes_delivered() != before) {
+            delivered = true;
+            break;
+        }
+        if (!waiting && reader_stream_mode && input_ended.load() && host_keys.empty())
+            end_of_input();
+        // No host reader and nothing queued: no key can ever come, so an
+        // endless wait is the end of input (a system run without a console,
+        // as the tests run it).
+        if (!waiting && key_ready_fd < 0 && timeout_ms < 0) end_of_input();
+        int64_t left = deadline - monotonic_ms();
+        if (timeout_ms >= 0 && left <= 0) break;
+        timespec ts{time_t(left / 1000), long(left % 1000) * 1000000L};
+        pollfd p{key_ready_fd, POLLIN, 0};
+        // Without a host reader only time passes (and signals).
+        ppoll(key_ready_fd >= 0 ? &p : nullptr, key_ready_fd >= 0 ? 1 : 0,
+              timeout_ms < 0 ? nullptr : &ts, &wait_mask);
+        if (key_ready_fd >= 0) drain_fd(key_ready_fd);
+    }
+    pthread_sigmask(SIG_SETMASK, &caller_mask, nullptr);
+    return delivered;
+}
+
+void kbd_set_before_end_hook(void (*hook)()) { before_end_hook = hook; }
+
+}  // namespace kalvo::platform

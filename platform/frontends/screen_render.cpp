@@ -1,0 +1,138 @@
+#include "platform/frontends/screen_render.h"
+
+#include <cstring>
+
+#include "platform/frontends/cp437.h"
+#include "platform/frontends/screen_write.h"
+
+namespace kalvo::platform {
+
+namespace {
+
+// PC colour number (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
+// 6 brown, 7 light gray) to the terminal's colour number.
+constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// DECSCUSR styles: blinking block and blinking underline, like the VGA's.
+constexpr int style_block = 1, style_underline = 3;
+
+void move_to(TerminalOutput& out, int x, int y) {
+    out.put("\x1b[");
+    out.number(y + 1);
+    out.put(';');
+    out.number(x + 1);
+    out.put('H');
+}
+
+void select_colours(TerminalOutput& out, int attr) {
+    int fore = attr & 15, back = (attr >> 4) & 15;
+    out.put("\x1b[");
+    out.number((fore < 8 ? 30 : 90) + ansi_colour[fore & 7]);
+    out.put(';');
+    out.number((back < 8 ? 40 : 100) + ansi_colour[back & 7]);
+    out.put('m');
+}
+
+void show_cursor(TerminalOutput& out, TerminalShadow& s, bool shown) {
+    if (s.cursor_shown == int(shown)) return;
+    out.put(shown ? "\x1b[?25h" : "\x1b[?25l");
+    s.cursor_shown = shown;
+}
+
+// Draws the changed cells; returns whether any was drawn.
+bool draw_cells(const ScreenFrame& f, int cols, int rows, bool all, TerminalShadow& s,
+                TerminalOutput& out) {
+    bool drawn = false;
+    int at_x = -1, at_y = -1;  // where the terminal's cursor is, -1 unknown
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < cols; ++x) {
+            uint16_t cell = f.cells[y * f.cols + x];
+            uint16_t& seen = s.cells[y * TerminalShadow::max_cols + x];
+            if (!all && seen == cell) continue;
+            if (!drawn) show_cursor(out, s, false);  // no cursor flying over the screen
+            drawn = true;
+            if (at_x != x || at_y != y) move_to(out, x, y);
+            if (s.attr != cell >> 8) select_colours(out, s.attr = cell >> 8);
+            char glyph[cp437_utf8_max];
+            out.put(glyph, cp437_to_utf8(uint8_t(cell), glyph));
+            seen = cell;
+            // Without autowrap the cursor stays on the last column.
+            at_x = x + 1 < cols ? x + 1 : -1;
+            at_y = y;
+        }
+    }
+    return drawn;
+}
+
+}  // namespace
+
+void TerminalOutput::put(const char* s, int n) {
+    while (n > 0) {
+        if (length == int(sizeof buffer)) flush();
+        int room = int(sizeof buffer) - length;
+        int part = n < room ? n : room;
+        std::memcpy(buffer + length, s, size_t(part));
+        length += part;
+        s += part;
+        n -= part;
+    }
+}
+
+void TerminalOutput::put(const char* s) { put(s, int(std::strlen(s))); }
+
+void TerminalOutput::number(int v) {
+    char digits[12];
+    int n = 0;
+    unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
+    do digits[n++] = char('0' + u % 10), u /= 10;
+    while (u);
+    if (v < 0) put('-');
+    while (n) put(digits[--n]);
+}
+
+void TerminalOutput::flush() {
+    int n = length;
+    length = 0;
+    if (!(cancel && cancel->load())) screen_write(fd, buffer, size_t(n));
+}
+
+bool render_frame(const ScreenFrame& f, TerminalShadow& s, TerminalOutput& out) {
+    int cols = f.cols < TerminalShadow::max_cols ? f.cols : TerminalShadow::max_cols;
+    int rows = f.rows < TerminalShadow::max_rows ? f.rows : TerminalShadow::max_rows;
+    bool all = !s.valid || s.cols != cols || s.rows != rows;
+    bool wrote = false;
+    if (all) {
+        out.put("\x1b[0m\x1b[2J");  // default colours, or the clear paints the last ones
+        s.attr = -1;
+        s.cols = cols;
+        s.rows = rows;
+        s.valid = true;
+        wrote = true;
+    }
+    if (draw_cells(f, cols, rows, all, s, out)) {
+        wrote = true;
+        s.cursor_x = s.cursor_y = -1;  // drawing moved it
+    }
+    bool shown = f.cursor_visible && f.cursor_x < cols && f.cursor_y < rows;
+    if (shown) {
+        int style = f.cursor_block ? style_block : style_underline;
+        if (s.cursor_style != style) {
+            out.put("\x1b[");
+            out.number(style);
+            out.put(" q");
+            s.cursor_style = style;
+            wrote = true;
+        }
+        if (s.cursor_x != f.cursor_x || s.cursor_y != f.cursor_y) {
+            move_to(out, f.cursor_x, f.cursor_y);
+            s.cursor_x = f.cursor_x;
+            s.cursor_y = f.cursor_y;
+            wrote = true;
+        }
+    }
+    if (s.cursor_shown != int(shown)) wrote = true;
+    show_cursor(out, s, shown);
+    return wrote;
+}
+
+}  // namespace kalvo::platform

@@ -1,0 +1,39 @@
+#include "platform/process/host_exit.h"
+
+#include <atomic>
+#include <unistd.h>
+
+namespace kalvo::platform {
+namespace {
+// Eight is plenty: the terminal front end, the keyboard reader, the tick.
+constexpr int max_restores = 8;
+RestoreFn restores[max_restores];
+std::atomic<int> restore_count{0};
+std::atomic<bool> restored{false};
+}  // namespace
+
+std::atomic<bool> error_reported{false};
+
+void note_error_reported() { error_reported.store(true); }
+bool error_was_reported() { return error_reported.load(); }
+
+void register_restore(RestoreFn fn) {
+    int n = restore_count.load();
+    if (n < max_restores) {
+        restores[n] = fn;
+        restore_count.store(n + 1);
+    }
+}
+
+void run_restores() {
+    if (restored.exchange(true)) return;
+    // Newest first, as the services were started in dependency order.
+    for (int i = restore_count.load() - 1; i >= 0; --i) restores[i]();
+}
+
+void host_exit(int status) {
+    run_restores();
+    _exit(status);
+}
+
+}  // namespace kalvo::platform

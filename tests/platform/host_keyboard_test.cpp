@@ -1,0 +1,186 @@
+#include "platform/frontends/host_keyboard.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/devices/io_ports.h"
+#include "platform/devices/irq.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/process/host_exit.h"
+#include "keyboard_irq_fixture.h"
+
+namespace kalvo::platform {
+namespace {
+
+using namespace kalvo::testing;
+
+class HostKeyboard : public KeyboardIrq {};
+
+// ---- The host input reader, on a pipe -------------------------------------------
+
+struct Pipe {
+    int read_end = -1, write_end = -1;
+    Pipe() {
+        int fds[2];
+        if (pipe(fds) == 0) read_end = fds[0], write_end = fds[1];
+    }
+    ~Pipe() {
+        close_write();
+        if (read_end >= 0) close(read_end);
+    }
+    void write_all(const std::string& s) const { ASSERT_EQ(write(write_end, s.data(), s.size()), ssize_t(s.size())); }
+    void close_write() {
+        if (write_end >= 0) close(write_end);
+        write_end = -1;
+    }
+};
+
+constexpr int generous_ms = 5000;  // a bound for the reader thread, not a timing
+
+TEST_F(HostKeyboard, HostKeysAreDeliveredOneKeyPerWait) {
+    Pipe p;
+    kbd_host_start_fd(p.read_end, false);
+    p.write_all("aB");
+    p.close_write();
+    ASSERT_TRUE(kbd_wait_input(generous_ms));
+    EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x1E, 0x9E}));
+    ASSERT_TRUE(kbd_wait_input(generous_ms));
+    EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x1E, 0x9E, 0x2A, 0x30, 0xB0, 0xAA}));
+    // Terminal mode: the end of input only stops the reader.
+    EXPECT_FALSE(kbd_wait_input(0));
+}
+
+TEST_F(HostKeyboard, APipedScriptIsNotPouredIntoTheFifo) {
+    Pipe p;
+    kbd_host_start_fd(p.read_end, false);
+    p.write_all(std::string(40, 'x'));
+    ASSERT_TRUE(kbd_wait_input(generous_ms));
+    EXPECT_EQ(seen.bytes.size(), 2u) << "one key, not forty";
+}
+
+TEST_F(HostKeyboard, EscapeAloneBecomesEscapeAfterSilence) {
+    Pipe p;
+    kbd_host_start_fd(p.read_end, false);
+    p.write_all("\x1B");  // nothing follows: the reader flushes it
+    ASSERT_TRUE(kbd_wait_input(generous_ms));
+    EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x01, 0x81}));
+}
+
+TEST_F(HostKeyboard, BreakDuringAKeyWaitIsDeliveredThere) {
+    Pipe p;
+    kbd_host_start_fd(p.read_end, false);
+    // Held back outside the wait, the asynchronous path cannot take the break
+    // before the wait begins (on a loaded machine the reader may be first).
+    sigset_t async_signal, before;
+    sigemptyset(&async_signal);
+    sigaddset(&async_signal, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &async_signal, &before);
+    p.write_all("\x03");
+    bool delivered = kbd_wait_input(generous_ms);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_TRUE(delivered);
+    // The whole stroke at once: Ctrl, E0 46, E0 C6, Ctrl released.
+    EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D}));
+}
+
+// Generated code stand-in: a loop that gives up after 2^32 turns.
+//   0: mov ecx, -1      5: dec ecx      6: jnz 5      8: xor eax, eax; ret
+//  11: mov eax, 42; ret                 (where the break sends it)
+const uint8_t spin_code[] = {0xB9, 0xFF, 0xFF, 0xFF, 0xFF, 0x49, 0x75, 0xFD, 0x31,
+                             0xC0, 0xC3, 0xB8, 0x2A, 0x00, 0x00, 0x00, 0xC3};
+constexpr uint32_t loop_first = 5, loop_end = 8, break_exit = 11;
+uint32_t spin_address = 0;
+std::atomic<int> redirected{0};  // set inside the signal handler
+
+void redirect_out_of_spin(IrqContext& ctx) {
+    (void)port_in(kbd_data_port, 1);
+    uint32_t at = ctx.eip() - spin_address;
+    if (ctx.asynchronous() && at >= loop_first && at < loop_end && ctx.esp() != 0 &&
+        ctx.redirect(spin_address + break_exit))
+        redirected.store(1);
+    port_out(pic_command, eoi, 1);
+}
+
+TEST_F(HostKeyboard, BreakInterruptsRunningCodeAndCanRedirectIt) {
+    void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    std::memcpy(page, spin_code, sizeof spin_code);
+    spin_address = uint32_t(uintptr_t(page));
+    redirected.store(0);
+    irq_set_handler(irq_keyboard, redirect_out_of_spin);
+    Pipe p;
+    kbd_host_start_fd(p.read_end, false);
+    // Breaks keep coming until one finds the main thread in the loop.
+    std::thread typist([&] {
+        for (int i = 0; i < 1000 && !redirected.load(); ++i) {
+            p.write_all("\x03");
+            usleep(5000);
+        }
+    });
+    int result = reinterpret_cast<int (*)()>(page)();
+    typist.join();
+    EXPECT_EQ(result, 42);
+    EXPECT_TRUE(redirected.load());
+    munmap(page, 4096);
+}
+
+TEST_F(HostKeyboard, SigintIsTheBreakKey) {
+    Pipe p;
+    kbd_host_start_fd(p.read_end, false);
+    kill(getpid(), SIGINT);
+    // Asynchronous normally; a wait picks it up should the signal be late.
+    for (int i = 0; i < 100 && async_bytes < 6; ++i) kbd_wait_input(50);
+    EXPECT_EQ(async_bytes + int(seen.bytes.size()), 6);
+}
+
+TEST_F(HostKeyboard, InjectionFromAnotherThreadWaitsForTheKeyWait) {
+    Pipe p;
+    kbd_host_start_fd(p.read_end, false);
+    std::thread other([] {
+        const uint8_t codes[] = {0x12, 0x92};
+        kbd_inject_scan_codes(codes, 2);
+    });
+    other.join();
+    EXPECT_TRUE(seen.bytes.empty());
+    ASSERT_TRUE(kbd_wait_input(generous_ms));
+    EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x12, 0x92}));
+}
+
+// ---- The end of input in stream mode ends the program ------------------------------
+
+void ack_only(IrqContext&) { port_out(pic_command, eoi, 1); }
+void say_end() { std::fputs("before-end hook ran\n", stderr); }
+
+[[noreturn]] void type_script_and_wait(bool with_error) {
+    irq_set_handler(irq_keyboard, ack_only);
+    kbd_set_before_end_hook(say_end);
+    if (with_error) note_error_reported();
+    int fds[2];
+    if (pipe(fds) != 0) _exit(9);
+    if (write(fds[1], "x\r\n", 3) != 3) _exit(9);
+    close(fds[1]);
+    kbd_host_start_fd(fds[0], true);
+    for (int keys = 0; keys < 10; ++keys) kbd_wait_input(generous_ms);
+    _exit(8);  // the program should have ended before
+}
+
+TEST_F(HostKeyboard, StreamEndsWithStatusZeroAfterTheLastKey) {
+    EXPECT_EXIT(type_script_and_wait(false), ::testing::ExitedWithCode(0), "before-end hook ran");
+}
+
+TEST_F(HostKeyboard, StreamEndsWithStatusOneAfterAnError) {
+    EXPECT_EXIT(type_script_and_wait(true), ::testing::ExitedWithCode(1), "before-end hook ran");
+}
+
+}  // namespace
+}  // namespace kalvo::platform
