@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "compiler/codegen.h"
+#include "compiler/code_buffer.h"
 #include "compiler/x86_asm.h"
 #include "kernel/system_vars.h"
 

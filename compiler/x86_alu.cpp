@@ -1,6 +1,6 @@
 #include "compiler/x86_alu.h"
 
-#include "compiler/codegen.h"
+#include "compiler/code_buffer.h"
 
 namespace kalvo::x86 {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "compiler/codegen.h"
+#include "compiler/code_buffer.h"
 
 namespace kalvo::x86 {
 namespace {
