@@ -1,5 +1,7 @@
 #include "compiler/code_buffer.h"
 
+#include <cstring>
+
 // open_definition() is the one thing the buffer asks of the code generator's
 // file: the room check needs the open definition's start.
 #include "compiler/codegen.h"
@@ -35,6 +37,8 @@ uint8_t* reserve(uint32_t n) {
     return reinterpret_cast<uint8_t*>(uintptr_t(at));
 }
 
+uint8_t* bytes_at(uint32_t address) { return reinterpret_cast<uint8_t*>(uintptr_t(address)); }
+
 }  // namespace
 
 uint32_t code_here_address() { return sys.EmitRedirect ? sys.EmitRedirect : sys.CodeBase + sys.CodeHere; }
@@ -53,5 +57,17 @@ void emit_dword(uint32_t d) {
 }
 
 void retract_code_to(uint32_t address) { sys.CodeHere = address - sys.CodeBase; }
+
+uint8_t code_byte(uint32_t address) { return *bytes_at(address); }
+
+uint32_t code_dword(uint32_t address) {
+    uint32_t d;
+    std::memcpy(&d, bytes_at(address), 4);
+    return d;
+}
+
+void rewrite_code_byte(uint32_t address, uint8_t b) { *bytes_at(address) = b; }
+
+void rewrite_code_dword(uint32_t address, uint32_t d) { std::memcpy(bytes_at(address), &d, 4); }
 
 }  // namespace kalvo

@@ -1,4 +1,5 @@
-// The code buffer: where compiled code goes in the Code Dict Area.
+// The code buffer: where compiled code goes in the Code Dict Area, and the
+// access to code already there for the rewrites that patch it.
 //
 // Code is emitted at CodeBase + CodeHere, which advances, or, while
 // EmitRedirect is non-zero, at that address, which advances instead (the
@@ -21,5 +22,12 @@ void emit_dword(uint32_t d);  // little-endian
 // Moves CodeHere back to address, which lies in the code just emitted (the
 // literal folder removing a push it recognised).
 void retract_code_to(uint32_t address);
+
+// Code already emitted, read and rewritten in place; no room check, since
+// nothing grows.
+uint8_t code_byte(uint32_t address);
+uint32_t code_dword(uint32_t address);  // little-endian
+void rewrite_code_byte(uint32_t address, uint8_t b);
+void rewrite_code_dword(uint32_t address, uint32_t d);
 
 }  // namespace kalvo

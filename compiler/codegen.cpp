@@ -1,7 +1,9 @@
 #include "compiler/codegen.h"
 
+#include "compiler/asm/arithmetic.h"
+#include "compiler/asm/branches.h"
+#include "compiler/asm/moves.h"
 #include "compiler/compiled_checks.h"
-#include "compiler/x86_asm.h"
 #include "dictionary/dictionary_setup.h"
 #include "dictionary/records.h"
 #include "kernel/errors.h"

@@ -1,5 +1,8 @@
 #include "compiler/colon_words.h"
 
+#include "compiler/asm/branches.h"
+#include "compiler/asm/emitted_code.h"
+#include "compiler/asm/moves.h"
 #include "compiler/codegen.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/definition_state.h"
@@ -7,7 +10,6 @@
 #include "compiler/exit_list.h"
 #include "compiler/interpreter.h"
 #include "compiler/structures.h"
-#include "compiler/x86_asm.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/dictionary_setup.h"
 #include "dictionary/records.h"
@@ -32,9 +34,8 @@ bool compiling() { return sys.State == state_compile; }
 void resolve_exits() {
     uint32_t target = sys.CodeBase + sys.CodeHere;
     while (exit_list_count()) {
-        uint32_t displacement = sys.CodeBase + exit_list_take();
-        if (x86::short_jump_reaches(displacement, target)) x86::shorten_jump(displacement, target);
-        else x86::patch_displacement(displacement, target);
+        x86::Patch jump{sys.CodeBase + exit_list_take(), x86::Width::rel32};
+        if (!x86::shorten(jump, target)) x86::patch(jump, target);
     }
 }
 
@@ -134,7 +135,7 @@ void word_compile() {
 void word_exit() {
     require_compile_state();
     exit_list_check_room();
-    exit_list_add(x86::jmp_forward() - sys.CodeBase);
+    exit_list_add(x86::jmp_forward().at - sys.CodeBase);
 }
 
 void word_query_compile() { require_compile_state(); }

@@ -1,13 +1,14 @@
 // The dual-mode comparisons ( a b -- flag ). The flag is made in EBX with no
 // branch but one short skip: EBX starts at 0, and the dec that turns it into
 // -1 is jumped over when the relation fails.
+#include "compiler/asm/arithmetic.h"
+#include "compiler/asm/branches.h"
+#include "compiler/asm/moves.h"
 #include "compiler/codegen.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/dual_mode.h"
 #include "compiler/literal_folding.h"
 #include "compiler/primitives_mem.h"
-#include "compiler/x86_alu.h"
-#include "compiler/x86_asm.h"
 #include "kernel/system_asm.h"
 
 namespace kalvo {
@@ -67,8 +68,9 @@ void cmp_eax_with(int32_t value) {  // always the imm32 form
 // The flags of the comparison are set: EBX (0) becomes the flag, which
 // replaces the top cell.
 void compile_flag_to_top(Relation r) {
-    x86::jcc_short(relations[r].skip_when_false, skip_dec_distance);
+    x86::Patch skip = x86::jcc_forward(relations[r].skip_when_false, x86::Width::rel8);
     emit_byte(dec_ebx);
+    x86::patch(skip, code_here_address());
     x86::mov(x86::dword_at(x86::psp), x86::ebx);
 }
 
@@ -102,7 +104,7 @@ void compile_compare() {
         compile_safe_prefix(2);
         lodsd();
         xor_ebx_ebx();
-        alu(Alu::cmp, dword_at(psp), eax);
+        cmp(dword_at(psp), eax);
     }
     compile_flag_to_top(R);
 }

@@ -6,12 +6,12 @@
 // processor exception 5, error 7.
 #include <cstddef>
 
+#include "compiler/asm/arithmetic.h"
+#include "compiler/asm/moves.h"
 #include "compiler/codegen.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/dual_mode.h"
 #include "compiler/primitives_mem.h"
-#include "compiler/x86_alu.h"
-#include "compiler/x86_asm.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_vars.h"
 

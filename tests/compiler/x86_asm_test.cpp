@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "compiler/x86_asm.h"
+#include "compiler/asm/arithmetic.h"
+#include "compiler/asm/branches.h"
+#include "compiler/asm/emitted_code.h"
+#include "compiler/asm/moves.h"
+#include "compiler/asm/traps.h"
 #include "disassembly.h"
 #include "kernel/system_vars.h"
 
@@ -95,18 +99,18 @@ TEST(X86Asm, CallsAndJumpsAreRelativeToTheirEnd) {
 TEST(X86Asm, AForwardJumpIsPatchedInPlaceOrShortened) {
     Redirected out;
     uint32_t at = out.address();
-    uint32_t d = jmp_forward();
-    EXPECT_EQ(d, at + 1);
+    Patch d = jmp_forward();
+    EXPECT_EQ(d.at, at + 1);
     EXPECT_EQ(out.emitted(), (Bytes{0xE9, 0, 0, 0, 0}));
 
-    patch_displacement(d, at + 40);
+    patch(d, at + 40);
     EXPECT_EQ(out.emitted(), (Bytes{0xE9, 35, 0, 0, 0}));
 
     // The short form ends at d + 1: it reaches 127 bytes past that, no more.
-    EXPECT_TRUE(short_jump_reaches(d, d + 1 + 127));
-    EXPECT_FALSE(short_jump_reaches(d, d + 1 + 128));
-    EXPECT_TRUE(short_jump_reaches(d, d + 1 - 128));
-    shorten_jump(d, at + 40);
+    EXPECT_TRUE(reaches(short_form(d), d.at + 1 + 127));
+    EXPECT_FALSE(reaches(short_form(d), d.at + 1 + 128));
+    EXPECT_TRUE(reaches(short_form(d), d.at + 1 - 128));
+    shorten(d, at + 40);
     EXPECT_EQ(out.emitted(), (Bytes{0xEB, 38, 0x90, 0x90, 0x90}));
     char text[32];
     snprintf(text, sizeof text, "jmp 0x%x", at + 40);
