@@ -44,9 +44,16 @@ void alu(Alu op, Mem32 dst, int32_t value) {
 
 void alu(Alu op, Reg dst, int32_t value) { register_form(group1_imm8, group1_imm32, field(op), dst, value); }
 
+void cmp_eax(int32_t value) {
+    emit_byte(cmp_eax_imm32);
+    emit_dword(uint32_t(value));
+}
+
 void inc(Mem32 dst) { memory_form(group5, ext_inc, dst); }
 void dec(Mem32 dst) { memory_form(group5, ext_dec, dst); }
+void dec(Reg dst) { emit_byte(uint8_t(dec_reg + number(dst))); }
 void neg(Mem32 dst) { memory_form(group3, ext_neg, dst); }
+void not_(Mem32 dst) { memory_form(group3, ext_not, dst); }
 void imul(Mem32 src) { memory_form(group3, ext_imul, src); }
 
 void imul(Reg dst, Reg src, int32_t value) { register_form(imul_imm8, imul_imm32, number(dst), src, value); }

@@ -1,5 +1,5 @@
 // The arithmetic and logic of compiled code on cells: the eight-operation
-// ALU group, inc dec neg, the multiply and divide, the shift, cdq.
+// ALU group, inc dec neg not, the multiply and divide, the shift, cdq.
 // Immediates in -128..127 take the sign-extended byte form wherever the
 // instruction has one.
 #pragma once
@@ -21,12 +21,18 @@ void alu(Alu op, Reg dst, int32_t value);    // 83 /op ib, else 81 /op id
 inline void add(Reg dst, int32_t value) { alu(Alu::add, dst, value); }
 inline void sub(Reg dst, int32_t value) { alu(Alu::sub, dst, value); }
 inline void or_(Reg dst, Reg src) { alu(Alu::or_, dst, src); }
+inline void xor_(Reg dst, Reg src) { alu(Alu::xor_, dst, src); }
 inline void cmp(Mem32 dst, Reg src) { alu(Alu::cmp, dst, src); }
 inline void cmp(Mem32 dst, int32_t value) { alu(Alu::cmp, dst, value); }
+// cmp eax, imm32 in the accumulator form (3D id), which has no byte
+// immediate: always five bytes.
+void cmp_eax(int32_t value);
 
 void inc(Mem32 dst);  // FF /0
 void dec(Mem32 dst);  // FF /1
+void dec(Reg dst);    // 48+r
 void neg(Mem32 dst);  // F7 /3
+void not_(Mem32 dst);  // F7 /2
 void imul(Mem32 src);                        // edx:eax = eax * src
 void imul(Reg dst, Reg src, int32_t value);  // dst = src * value
 void idiv(Mem32 src);  // F7 /7: eax = edx:eax / src, edx = remainder

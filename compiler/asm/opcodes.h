@@ -10,12 +10,19 @@ enum : uint8_t {
     alu_load = 0x03,        // + alu * 8: op r32, r/m32
     two_byte = 0x0F,        // escape to the second opcode byte
     jcc_near = 0x80,        // after 0F, + condition: jcc rel32
+    movzx_byte = 0xB6,      // after 0F
+    movzx_word = 0xB7,      // after 0F
+    cmp_eax_imm32 = 0x3D,
+    dec_reg = 0x48,         // + register number
+    bound = 0x62,
+    operand_size = 0x66,    // prefix: the next instruction works on 16 bits
     imul_imm32 = 0x69,
     imul_imm8 = 0x6B,
     jcc_short = 0x70,       // + condition: jcc rel8
     group1_imm32 = 0x81,    // alu r/m32, imm32
     group1_imm8 = 0x83,     // alu r/m32, imm8 (sign-extended)
     xchg = 0x87,
+    mov_store8 = 0x88,
     mov_store = 0x89,
     mov_load = 0x8B,
     nop = 0x90,
@@ -40,6 +47,7 @@ enum : uint8_t {
 enum : uint8_t {
     ext_mov = 0,   // C7
     ext_shl = 4,   // C1, D1
+    ext_not = 2,   // F7
     ext_neg = 3,   // F7
     ext_imul = 5,  // F7
     ext_idiv = 7,  // F7

@@ -9,11 +9,15 @@ namespace kalvo::x86 {
 
 // Numbered as the processor numbers them in ModRM and in opcode+register.
 enum class Reg : uint8_t { eax, ecx, edx, ebx, esp, ebp, esi, edi };
+enum class Reg16 : uint8_t { ax, cx, dx, bx };
+enum class Reg8 : uint8_t { al, cl, dl, bl };
 
 inline constexpr Reg eax = Reg::eax;
 inline constexpr Reg ecx = Reg::ecx;
 inline constexpr Reg edx = Reg::edx;
 inline constexpr Reg ebx = Reg::ebx;
+inline constexpr Reg16 ax = Reg16::ax;
+inline constexpr Reg8 al = Reg8::al;
 
 // Register roles of generated code.
 inline constexpr Reg psp = Reg::esi;    // parameter-stack pointer, top cell at [psp]
@@ -34,10 +38,16 @@ template <int Bytes>
 struct Mem {
     Address where;
 };
+using Mem8 = Mem<1>;
+using Mem16 = Mem<2>;
 using Mem32 = Mem<4>;
+using Mem64 = Mem<8>;  // bound's pair of dwords
 
 constexpr Mem32 dword_at(Reg base, int32_t disp = 0) { return {{true, base, disp}}; }
+constexpr Mem16 word_at(Reg base, int32_t disp = 0) { return {{true, base, disp}}; }
+constexpr Mem8 byte_at(Reg base, int32_t disp = 0) { return {{true, base, disp}}; }
 constexpr Mem32 dword_at_address(uint32_t address) { return {{false, Reg::eax, int32_t(address)}}; }
+constexpr Mem64 qword_at_address(uint32_t address) { return {{false, Reg::eax, int32_t(address)}}; }
 
 // Conditions of the conditional jumps: the low nibble of their opcodes
 // (70+cc short, 0F 80+cc near).

@@ -1,9 +1,15 @@
 #include "compiler/asm/traps.h"
 
 #include "compiler/asm/opcodes.h"
+#include "compiler/asm/operand_encoding.h"
 #include "compiler/code_buffer.h"
 
 namespace kalvo::x86 {
+
+void bound(Reg r, Mem64 bounds) {
+    emit_byte(opcode::bound);
+    encode::memory_operand(encode::number(r), bounds.where);
+}
 
 void into() { emit_byte(opcode::into); }
 

@@ -5,6 +5,9 @@
 
 namespace kalvo::x86 {
 
+// bound r32, m32&32: exception 5 unless lower <= r <= upper, the pair of
+// dwords at bounds.
+void bound(Reg r, Mem64 bounds);
 void into();  // exception 4 when OF is set
 
 }  // namespace kalvo::x86

@@ -38,8 +38,17 @@ struct Row {
     const char* objdump;
 };
 
+void expect_encodings(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+        Redirected out;
+        row.emit();
+        EXPECT_EQ(out.emitted(), row.bytes) << row.source;
+        EXPECT_EQ(disassemble(out.emitted()), std::vector<std::string>{row.objdump}) << row.source;
+    }
+}
+
 TEST(X86Asm, EachInstructionHasItsEncoding) {
-    const Row rows[] = {
+    expect_encodings({
         {"mov eax,[psp]", [] { mov(eax, dword_at(psp)); }, {0x8B, 0x06}, "mov eax,DWORD PTR [esi]"},
         {"mov eax,[psp+4]", [] { mov(eax, dword_at(psp, 4)); }, {0x8B, 0x46, 0x04}, "mov eax,DWORD PTR [esi+0x4]"},
         {"mov eax,[psp+8]", [] { mov(eax, dword_at(psp, 8)); }, {0x8B, 0x46, 0x08}, "mov eax,DWORD PTR [esi+0x8]"},
@@ -74,13 +83,28 @@ TEST(X86Asm, EachInstructionHasItsEncoding) {
         {"leave", [] { leave(); }, {0xC9}, "leave"},
         {"into", [] { into(); }, {0xCE}, "into"},
         {"nop", [] { nop(); }, {0x90}, "nop"},
-    };
-    for (const Row& row : rows) {
-        Redirected out;
-        row.emit();
-        EXPECT_EQ(out.emitted(), row.bytes) << row.source;
-        EXPECT_EQ(disassemble(out.emitted()), std::vector<std::string>{row.objdump}) << row.source;
-    }
+    });
+}
+
+// The forms that the compile sides of the comparisons and the memory words
+// lay down: register to register in the load direction (8B, 33, 0B), the
+// narrow stores and loads, bound on the pair at an address, and cmp eax in
+// its accumulator form even for a value that would fit a byte.
+TEST(X86Asm, ThePrimitivesFormsHaveTheirEncoding) {
+    expect_encodings({
+        {"mov ebx,eax", [] { mov(ebx, eax); }, {0x8B, 0xD8}, "mov ebx,eax"},
+        {"mov [ebx],al", [] { mov(byte_at(ebx), al); }, {0x88, 0x03}, "mov BYTE PTR [ebx],al"},
+        {"mov [ebx],ax", [] { mov(word_at(ebx), ax); }, {0x66, 0x89, 0x03}, "mov WORD PTR [ebx],ax"},
+        {"movzx eax,byte [eax]", [] { movzx(eax, byte_at(eax)); }, {0x0F, 0xB6, 0x00}, "movzx eax,BYTE PTR [eax]"},
+        {"movzx eax,word [eax]", [] { movzx(eax, word_at(eax)); }, {0x0F, 0xB7, 0x00}, "movzx eax,WORD PTR [eax]"},
+        {"bound eax,[0x12345678]", [] { bound(eax, qword_at_address(0x12345678)); },
+         {0x62, 0x05, 0x78, 0x56, 0x34, 0x12}, "bound eax,QWORD PTR ds:0x12345678"},
+        {"xor ebx,ebx", [] { xor_(ebx, ebx); }, {0x33, 0xDB}, "xor ebx,ebx"},
+        {"or eax,eax", [] { or_(eax, eax); }, {0x0B, 0xC0}, "or eax,eax"},
+        {"cmp eax,5", [] { cmp_eax(5); }, {0x3D, 0x05, 0x00, 0x00, 0x00}, "cmp eax,0x5"},
+        {"dec ebx", [] { dec(ebx); }, {0x4B}, "dec ebx"},
+        {"not dword [psp]", [] { not_(dword_at(psp)); }, {0xF7, 0x16}, "not DWORD PTR [esi]"},
+    });
 }
 
 TEST(X86Asm, CallsAndJumpsAreRelativeToTheirEnd) {
