@@ -12,21 +12,13 @@ using encode::number;
 
 constexpr uint8_t field(Alu op) { return uint8_t(op); }
 
-void memory_form(uint8_t op, uint8_t reg, Mem32 m) {
-    emit_byte(op);
-    encode::memory_operand(reg, m.where);
-}
+void memory_form(uint8_t op, uint8_t reg, Mem32 m) { encode::memory_form(op, reg, m.where); }
 
-void register_form(uint8_t op, uint8_t reg, Reg rm) {
-    emit_byte(op);
-    encode::register_operand(reg, rm);
-}
-
-// With an immediate: the byte form (short_op ib) when the value fits, else
-// the dword form (long_op id).
-void register_form(uint8_t short_op, uint8_t long_op, uint8_t reg, Reg rm, int32_t value) {
+// A register form with an immediate: the byte form (short_op ib) when the
+// value fits, else the dword form (long_op id).
+void immediate_form(uint8_t short_op, uint8_t long_op, uint8_t reg, Reg rm, int32_t value) {
     bool as_byte = fits_byte(value);
-    register_form(as_byte ? short_op : long_op, reg, rm);
+    encode::register_form(as_byte ? short_op : long_op, reg, rm);
     encode::immediate(value, as_byte);
 }
 
@@ -34,7 +26,7 @@ void register_form(uint8_t short_op, uint8_t long_op, uint8_t reg, Reg rm, int32
 
 void alu(Alu op, Mem32 dst, Reg src) { memory_form(uint8_t(alu_store + field(op) * 8), number(src), dst); }
 
-void alu(Alu op, Reg dst, Reg src) { register_form(uint8_t(alu_load + field(op) * 8), number(dst), src); }
+void alu(Alu op, Reg dst, Reg src) { encode::register_form(uint8_t(alu_load + field(op) * 8), number(dst), src); }
 
 void alu(Alu op, Mem32 dst, int32_t value) {
     bool as_byte = fits_byte(value);
@@ -42,7 +34,7 @@ void alu(Alu op, Mem32 dst, int32_t value) {
     encode::immediate(value, as_byte);
 }
 
-void alu(Alu op, Reg dst, int32_t value) { register_form(group1_imm8, group1_imm32, field(op), dst, value); }
+void alu(Alu op, Reg dst, int32_t value) { immediate_form(group1_imm8, group1_imm32, field(op), dst, value); }
 
 void cmp_eax(int32_t value) {
     emit_byte(cmp_eax_imm32);
@@ -56,11 +48,11 @@ void neg(Mem32 dst) { memory_form(group3, ext_neg, dst); }
 void not_(Mem32 dst) { memory_form(group3, ext_not, dst); }
 void imul(Mem32 src) { memory_form(group3, ext_imul, src); }
 
-void imul(Reg dst, Reg src, int32_t value) { register_form(imul_imm8, imul_imm32, number(dst), src, value); }
+void imul(Reg dst, Reg src, int32_t value) { immediate_form(imul_imm8, imul_imm32, number(dst), src, value); }
 
 void idiv(Mem32 src) { memory_form(group3, ext_idiv, src); }
 
-void idiv(Reg src) { register_form(group3, ext_idiv, src); }
+void idiv(Reg src) { encode::register_form(group3, ext_idiv, src); }
 
 void cdq() { emit_byte(opcode::cdq); }
 

@@ -23,6 +23,16 @@ void memory_operand(uint8_t reg, Address m) {
 
 void register_operand(uint8_t reg, Reg rm) { emit_byte(modrm(mod_register, reg, number(rm))); }
 
+void memory_form(uint8_t opcode, uint8_t reg, Address m) {
+    emit_byte(opcode);
+    memory_operand(reg, m);
+}
+
+void register_form(uint8_t opcode, uint8_t reg, Reg rm) {
+    emit_byte(opcode);
+    register_operand(reg, rm);
+}
+
 void immediate(int32_t value, bool as_byte) {
     if (as_byte) emit_byte(uint8_t(value));
     else emit_dword(uint32_t(value));

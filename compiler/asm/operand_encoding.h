@@ -20,4 +20,8 @@ void register_operand(uint8_t reg, Reg rm);
 // An immediate: one byte when as_byte (the caller's short form), else four.
 void immediate(int32_t value, bool as_byte);
 
+// The last (or only) opcode byte, then its operand.
+void memory_form(uint8_t opcode, uint8_t reg, Address m);
+void register_form(uint8_t opcode, uint8_t reg, Reg rm);
+
 }  // namespace kalvo::x86::encode

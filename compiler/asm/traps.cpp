@@ -6,10 +6,7 @@
 
 namespace kalvo::x86 {
 
-void bound(Reg r, Mem64 bounds) {
-    emit_byte(opcode::bound);
-    encode::memory_operand(encode::number(r), bounds.where);
-}
+void bound(Reg r, Mem64 bounds) { encode::memory_form(opcode::bound, encode::number(r), bounds.where); }
 
 void into() { emit_byte(opcode::into); }
 
