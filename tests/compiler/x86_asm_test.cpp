@@ -12,14 +12,19 @@
 #include "compiler/asm/emitted_code.h"
 #include "compiler/asm/moves.h"
 #include "compiler/asm/traps.h"
+#include "compiler_session.h"
 #include "disassembly.h"
 #include "kernel/system_vars.h"
+#include "tests/dictionary/child_run.h"
 
 namespace {
 
 using namespace kalvo::x86;
 using kalvo::sys;
+using kalvo::testing::ChildRun;
+using kalvo::testing::CompilerSession;
 using kalvo::testing::disassemble;
+using kalvo::testing::run_in_child;
 using Bytes = std::vector<uint8_t>;
 
 // Emission redirected into a buffer of the test: nothing else is touched.
@@ -139,6 +144,48 @@ TEST(X86Asm, AForwardJumpIsPatchedInPlaceOrShortened) {
     char text[32];
     snprintf(text, sizeof text, "jmp 0x%x", at + 40);
     EXPECT_EQ(disassemble(out.emitted(), at), (std::vector<std::string>{text, "nop", "nop", "nop"}));
+}
+
+TEST(X86Asm, OneByteHoldsMinus128To127) {
+    const struct {
+        int32_t value;
+        bool fits;
+    } cases[] = {{-129, false}, {-128, true}, {127, true}, {128, false}};
+    for (const auto& c : cases) EXPECT_EQ(fits_byte(c.value), c.fits) << c.value;
+}
+
+// A patch counts from the end of its displacement. A rel8 that cannot say
+// the distance is a compiler fault: error 72, never a truncated byte. A
+// rel32 says every distance.
+TEST(X86Asm, APatchIsWrittenOnlyWhenItsDisplacementReaches) {
+    const struct {
+        Width width;
+        int32_t distance;
+        bool reaches;
+    } cases[] = {
+        {Width::rel8, 127, true},
+        {Width::rel8, -128, true},
+        {Width::rel8, 128, false},
+        {Width::rel8, -129, false},
+        {Width::rel32, 0x40000000, true},
+        {Width::rel32, -0x40000000, true},
+    };
+    for (const auto& c : cases) {
+        ChildRun r = run_in_child([&] {
+            CompilerSession s;
+            Redirected out;
+            Patch p = c.width == Width::rel8 ? jcc_forward(Cond::e, Width::rel8) : jmp_forward();
+            uint32_t target = p.at + uint32_t(c.width) + uint32_t(c.distance);
+            if (reaches(p, target) != c.reaches) _exit(3);
+            patch(p, target);
+            Bytes displacement(out.buffer + (p.at - out.address()), out.buffer + (sys.EmitRedirect - out.address()));
+            Bytes expected(uint32_t(c.width));
+            for (size_t i = 0; i < expected.size(); ++i) expected[i] = uint8_t(uint32_t(c.distance) >> (8 * i));
+            if (displacement != expected) _exit(4);
+        });
+        EXPECT_EQ(r.returned(), c.reaches) << c.distance << " status " << r.status;
+        if (!c.reaches) EXPECT_NE(r.output.find("Too many nested control structures"), std::string::npos) << r.output;
+    }
 }
 
 TEST(X86Asm, RecognisesACallAndTurnsItIntoAJump) {
