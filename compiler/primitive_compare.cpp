@@ -1,6 +1,8 @@
 // The dual-mode comparisons ( a b -- flag ). The flag is made in EBX with no
 // branch but one short skip: EBX starts at 0, and the dec that turns it into
 // -1 is jumped over when the relation fails.
+#include "compiler/primitive_compare.h"
+
 #include "compiler/asm/arithmetic.h"
 #include "compiler/asm/branches.h"
 #include "compiler/asm/moves.h"
@@ -8,7 +10,6 @@
 #include "compiler/compiled_checks.h"
 #include "compiler/dual_mode.h"
 #include "compiler/literal_folding.h"
-#include "compiler/primitives_mem.h"
 #include "kernel/system_asm.h"
 
 namespace kalvo {

@@ -1,13 +1,14 @@
 // The dual-mode logic words: and, or, xor on the two top cells, invert
 // (not) on the top one, all bitwise; and the flag constants false (off) and
 // true (on).
+#include "compiler/primitive_logic.h"
+
 #include "compiler/asm/arithmetic.h"
 #include "compiler/asm/moves.h"
 #include "compiler/codegen.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/dual_mode.h"
 #include "compiler/literal_folding.h"
-#include "compiler/primitives_mem.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 

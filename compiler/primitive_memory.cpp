@@ -4,6 +4,8 @@
 // it while ?safe is on. The check is the processor's bound instruction with
 // the adjacent pair DataLow, DataHigh as its operand: an address outside is
 // processor exception 5, error 7.
+#include "compiler/primitive_memory.h"
+
 #include <cstddef>
 
 #include "compiler/asm/arithmetic.h"
@@ -11,7 +13,6 @@
 #include "compiler/asm/traps.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/dual_mode.h"
-#include "compiler/primitives_mem.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_vars.h"
 
