@@ -1,7 +1,7 @@
 // The code generator's core: the compiled forms of calls and literals, and
 // of a word found in compile state. Its code goes out through the assembler
-// of compiled code into the code buffer, whose emitters the users of the
-// generator get with it (compiler/code_buffer.h).
+// of compiled code (compiler/asm/) into the code buffer, whose emitters the
+// users of the generator get with it (compiler/code_buffer.h).
 #pragma once
 #include <cstdint>
 

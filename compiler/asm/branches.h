@@ -36,16 +36,16 @@ void nop();  // padding, and the filler of a shortened jump
 // Whether the displacement can say the distance to target. A rel32 always
 // can: it spans the 32-bit address space.
 bool reaches(Patch p, uint32_t target);
-// The displacement now reaches target. One that cannot is a compiler fault,
-// never truncated: error 72, the control structures' own.
+// The displacement now reaches target. One that cannot is a fault of the
+// compiler, never truncated: error 72, which the control structures raise.
 void patch(Patch p, uint32_t target);
 
 // The rel8 that a near jump's rel32 becomes when shortened: EB takes the
 // place of E9, so the displacement stays where it was.
 constexpr Patch short_form(Patch near_jump) { return {near_jump.at, Width::rel8}; }
-// The near jump (E9) whose rel32 is near_jump becomes EB rel8 to target and
-// three nops, the same length, so nothing after it moves; when the short
-// form reaches target. Returns whether it did.
+// When its short form reaches target, the near jump (E9) whose rel32 is
+// near_jump becomes EB rel8 and three nops: the same length, so nothing
+// after it moves. Returns whether it did.
 bool shorten(Patch near_jump, uint32_t target);
 
 }  // namespace kalvo::x86
