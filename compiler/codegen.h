@@ -1,30 +1,15 @@
-// The code generator's core: the emission point in the Code Dict Area, the
-// emitters every piece of compiled code goes through, and the compiled forms
-// of calls and literals.
-//
-// Code is emitted at CodeBase + CodeHere, which advances, or, while
-// EmitRedirect is non-zero, at that address, which advances instead (the
-// patching of code compiled earlier). Emission at CodeHere is refused with
-// error 43 when it would reach the Data Dict Area (DataLow), or make the open
-// definition longer than its word record's 16-bit Size can say.
+// The code generator's core: the compiled forms of calls and literals, and
+// of a word found in compile state. Its code goes out through the assembler
+// of compiled code (compiler/asm/) into the code buffer, whose emitters the
+// users of the generator get with it (compiler/code_buffer.h).
 #pragma once
 #include <cstdint>
+
+#include "compiler/code_buffer.h"
 
 namespace kalvo {
 
 struct WordRecord;
-
-// The largest code of one definition: its Size field is 16 bits wide.
-constexpr uint32_t definition_size_max = 0xFFFF;
-
-uint32_t code_here_address();
-void emit_byte(uint8_t b);
-void emit_word(uint16_t w);   // little-endian
-void emit_dword(uint32_t d);  // little-endian
-
-// Moves CodeHere back to address, which lies in the code just emitted (the
-// literal folder removing a push it recognised).
-void retract_code_to(uint32_t address);
 
 // Where the code of the definition being compiled starts: the Code of the
 // newest word of CurrentVoc (0 when that vocabulary is empty).

@@ -1,5 +1,8 @@
 #include "compiler/colon_words.h"
 
+#include "compiler/asm/branches.h"
+#include "compiler/asm/emitted_code.h"
+#include "compiler/asm/moves.h"
 #include "compiler/codegen.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/definition_state.h"
@@ -7,7 +10,6 @@
 #include "compiler/exit_list.h"
 #include "input/scanner.h"
 #include "compiler/structures.h"
-#include "compiler/x86_asm.h"
 #include "dictionary/dictionary.h"
 #include "kernel/word_records.h"
 #include "kernel/ctrl_break.h"
@@ -28,9 +30,8 @@ constexpr uint8_t hex_mode_open = 0xFF;
 void resolve_exits() {
     uint32_t target = sys.CodeBase + sys.CodeHere;
     while (exit_list_count()) {
-        uint32_t displacement = sys.CodeBase + exit_list_take();
-        if (x86::short_jump_reaches(displacement, target)) x86::shorten_jump(displacement, target);
-        else x86::patch_displacement(displacement, target);
+        x86::Patch jump{sys.CodeBase + exit_list_take(), x86::Width::rel32};
+        if (!x86::shorten(jump, target)) x86::patch(jump, target);
     }
 }
 
@@ -122,7 +123,7 @@ void word_compile() {
 void word_exit() {
     require_compile_state();
     exit_list_check_room();
-    exit_list_add(x86::jmp_forward() - sys.CodeBase);
+    exit_list_add(x86::jmp_forward().at - sys.CodeBase);
 }
 
 void word_query_compile() { require_compile_state(); }

@@ -1,7 +1,7 @@
 #include "compiler/compiled_checks.h"
 
+#include "compiler/asm/traps.h"
 #include "compiler/codegen.h"
-#include "compiler/x86_asm.h"
 #include "kernel/system_code.h"
 
 namespace kalvo {

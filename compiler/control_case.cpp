@@ -24,7 +24,7 @@
 namespace kalvo {
 namespace {
 
-using control_asm::here;
+using control_jumps::here;
 
 // The resolved mark of a tipof jump that the next of has patched.
 constexpr uint32_t resolved = 0;
@@ -36,8 +36,8 @@ void end_branch(StructureTag tag) {
     require_compile_state();
     structure_pop_tag(StructureTag::of, err_of_missing);
     uint32_t test = structure_pop();
-    uint32_t jump = control_asm::jmp_forward();
-    control_asm::patch_offset(test, here());
+    uint32_t jump = control_jumps::jmp_forward();
+    control_jumps::patch_offset(test, here());
     uint32_t count = structure_pop();
     structure_check_room(3);
     structure_push(jump);
@@ -59,11 +59,11 @@ void word_of() {
     // The -OF- record takes two dwords where the case tag gave back one.
     structure_check_room(1);
     StructureTag tag = structure_pop_tag(StructureTag::case_, StructureTag::case_tipof, err_case_missing);
-    uint32_t test = control_asm::call_with_offset(run_time_word("rt_of"));
+    uint32_t test = control_jumps::call_with_offset(run_time_word("rt_of"));
     if (tag == StructureTag::case_tipof) {
         uint32_t count = structure_pop();
         uint32_t tip = structure_pop();
-        control_asm::patch_jump(tip, here());
+        control_jumps::patch_jump(tip, here());
         structure_push(resolved);
         structure_push(count);
     }
@@ -79,7 +79,7 @@ void word_endcase() {
     structure_pop_tag(StructureTag::case_, err_case_missing);
     uint32_t count = structure_pop();
     for (uint32_t n = 0; n < count; ++n)
-        if (uint32_t jump = structure_pop(); jump != resolved) control_asm::patch_jump(jump, here());
+        if (uint32_t jump = structure_pop(); jump != resolved) control_jumps::patch_jump(jump, here());
     compile_call(run_time_word("rt_endcase"));
     mark_branch_target();
 }

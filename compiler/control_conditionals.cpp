@@ -8,6 +8,8 @@
 //   27  EB 0C 90 90 90               jmp +12 (to 41), shortened by then
 //   32  the push of 2
 //   41  C3
+#include "compiler/asm/arithmetic.h"
+#include "compiler/asm/moves.h"
 #include "compiler/codegen.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/control.h"
@@ -22,8 +24,14 @@
 namespace kalvo {
 namespace {
 
-using control_asm::Cond;
-using control_asm::here;
+using control_jumps::here;
+using x86::Cond;
+
+// lodsd; or eax,eax: pops the flag and sets ZF from it.
+void pop_flag() {
+    x86::lodsd();
+    x86::or_(x86::eax, x86::eax);
+}
 
 // The loop start of the Begi record on top, which is taken.
 uint32_t pop_begin() {
@@ -32,15 +40,15 @@ uint32_t pop_begin() {
 }
 
 // begin ... loopK: the local cell k is decremented and the loop repeats
-// while it is not zero. The cell must lie in the frame of 1loc ... 4loc:
-// a cell beyond it would be a dword below the frame, which calls
-// overwrite.
+// while it is not zero. The cell must lie in the frame of 1loc ... 4loc,
+// whose cell k is the dword at [frame - 4 - 4k]: a cell beyond it would be
+// a dword below the frame, which calls overwrite.
 void compile_local_loop(uint32_t k) {
     require_compile_state();
     if (definition_flags.local_frame <= k) raise_error(err_loc_missing);
     uint32_t start = pop_begin();
-    control_asm::dec_local(k);
-    control_asm::jcc_back(Cond::ne, start);
+    x86::dec(x86::dword_at(x86::frame, -4 - 4 * int32_t(k)));
+    control_jumps::jcc_back(Cond::ne, start);
 }
 
 }  // namespace
@@ -49,8 +57,8 @@ void word_if() {
     require_compile_state();
     structure_check_room(2);
     compile_safe_prefix(1);
-    control_asm::pop_flag();
-    uint32_t test = control_asm::jcc_forward(Cond::e);
+    pop_flag();
+    uint32_t test = control_jumps::jcc_forward(Cond::e);
     structure_push_record(StructureTag::if_, {test});
     mark_branch_target();
 }
@@ -59,8 +67,8 @@ void word_else() {
     require_compile_state();
     structure_pop_tag(StructureTag::if_, err_if_missing);
     uint32_t test = structure_pop();
-    uint32_t jump = control_asm::jmp_forward();
-    control_asm::patch_jump(test, here());
+    uint32_t jump = control_jumps::jmp_forward();
+    control_jumps::patch_jump(test, here());
     structure_push_record(StructureTag::else_, {jump});
     mark_branch_target();
 }
@@ -71,8 +79,8 @@ void word_then() {
     uint32_t jump = structure_pop();
     // Only the unconditional jump of else is shortened: the conditional
     // jump of if keeps its near form.
-    if (tag != StructureTag::else_ || !control_asm::shorten_forward_jump(jump, here()))
-        control_asm::patch_jump(jump, here());
+    if (tag != StructureTag::else_ || !control_jumps::shorten_forward_jump(jump, here()))
+        control_jumps::patch_jump(jump, here());
     // The code after then is a branch target: the call before it must stay
     // a call, not become the definition's tail jump.
     sys.LastCallTarget = 0;
@@ -87,22 +95,22 @@ void word_begin() {
 
 void word_again() {
     require_compile_state();
-    control_asm::jmp_near(pop_begin());
+    control_jumps::jmp_near(pop_begin());
 }
 
 void word_until() {
     require_compile_state();
     uint32_t start = pop_begin();
     compile_safe_prefix(1);
-    control_asm::pop_flag();
-    control_asm::jcc_back(Cond::e, start);
+    pop_flag();
+    control_jumps::jcc_back(Cond::e, start);
 }
 
 void word_while() {
     require_compile_state();
     uint32_t start = pop_begin();
-    control_asm::pop_flag();
-    uint32_t test = control_asm::jcc_forward(Cond::e);
+    pop_flag();
+    uint32_t test = control_jumps::jcc_forward(Cond::e);
     structure_push_record(StructureTag::begin_while, {test, start});
     mark_branch_target();
 }
@@ -112,8 +120,8 @@ void word_repeat() {
     structure_pop_tag(StructureTag::begin_while, err_while_missing);
     uint32_t test = structure_pop();
     uint32_t start = structure_pop();
-    control_asm::jmp_back(start);
-    control_asm::patch_jump(test, here());
+    control_jumps::jmp_back(start);
+    control_jumps::patch_jump(test, here());
     mark_branch_target();
 }
 

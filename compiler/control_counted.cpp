@@ -21,7 +21,7 @@
 namespace kalvo {
 namespace {
 
-using control_asm::here;
+using control_jumps::here;
 
 constexpr uint32_t offset_size = 4;
 
@@ -29,7 +29,7 @@ constexpr uint32_t offset_size = 4;
 void open_patched_loop(StructureTag tag, const char* run_time) {
     require_compile_state();
     structure_check_room(2);
-    uint32_t offset = control_asm::call_with_offset(run_time_word(run_time));
+    uint32_t offset = control_jumps::call_with_offset(run_time_word(run_time));
     structure_push_record(tag, {offset});
     mark_branch_target();
 }
@@ -53,8 +53,8 @@ void close_do_loop(const char* run_time) {
     require_compile_state();
     uint32_t when;
     uint32_t start = pop_loop(StructureTag::do_, err_do_missing, when) + offset_size;
-    control_asm::call_with_offset_to(run_time_word(run_time), start);
-    if (when) control_asm::patch_offset(when, here());
+    control_jumps::call_with_offset_to(run_time_word(run_time), start);
+    if (when) control_jumps::patch_offset(when, here());
     mark_branch_target();
 }
 
@@ -74,8 +74,8 @@ void word_endtimes() {
     require_compile_state();
     structure_pop_tag(StructureTag::times, err_times_missing);
     uint32_t offset = structure_pop();
-    control_asm::call_with_offset_to(run_time_word("rt_endtimes"), offset + offset_size);
-    control_asm::patch_offset(offset, here());
+    control_jumps::call_with_offset_to(run_time_word("rt_endtimes"), offset + offset_size);
+    control_jumps::patch_offset(offset, here());
 }
 
 void word_do() {
@@ -99,9 +99,9 @@ void word_endmake() {
     require_compile_state();
     uint32_t when;
     uint32_t offset = pop_loop(StructureTag::make, err_make_missing, when);
-    control_asm::call_with_offset_to(run_time_word("rt_endmake"), offset + offset_size);
-    if (when) control_asm::patch_offset(when, here());
-    control_asm::patch_offset(offset, here());
+    control_jumps::call_with_offset_to(run_time_word("rt_endmake"), offset + offset_size);
+    if (when) control_jumps::patch_offset(when, here());
+    control_jumps::patch_offset(offset, here());
     mark_branch_target();
 }
 

@@ -1,12 +1,12 @@
 // n ?enought: a definition declares that it needs n cells on the stack.
 // With ?safe on the declaration is checked when it runs (rt_?enought); with
 // ?safe off it costs nothing: the push of n that precedes it is removed.
+#include "compiler/asm/emitted_code.h"
 #include "compiler/codegen.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/control.h"
 #include "compiler/control_runtime.h"
 #include "compiler/control_support.h"
-#include "compiler/x86_asm.h"
 #include "kernel/error_numbers.h"
 #include "kernel/errors.h"
 #include "kernel/state_checks.h"

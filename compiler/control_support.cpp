@@ -9,6 +9,6 @@ namespace kalvo {
 
 uint32_t run_time_word(const char* name) { return builtin_template_code(builtin_index(name)) + sys.RelocDelta; }
 
-void mark_branch_target() { sys.OptBarrier = control_asm::here(); }
+void mark_branch_target() { sys.OptBarrier = control_jumps::here(); }
 
 }  // namespace kalvo

@@ -1,8 +1,8 @@
 #include "compiler/literal_folding.h"
 
+#include "compiler/asm/emitted_code.h"
 #include "compiler/codegen.h"
 #include "compiler/compiled_checks.h"
-#include "compiler/x86_asm.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo {

@@ -7,12 +7,14 @@
 // becomes an immediate operand.
 #include <cstdint>
 
+#include "compiler/asm/arithmetic.h"
+#include "compiler/asm/branches.h"
+#include "compiler/asm/moves.h"
+#include "compiler/code_buffer.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/dual_mode.h"
 #include "compiler/literal_folding.h"
 #include "compiler/primitives.h"
-#include "compiler/x86_alu.h"
-#include "compiler/x86_asm.h"
 #include "kernel/error_numbers.h"
 #include "kernel/errors.h"
 #include "kernel/system_asm.h"
@@ -190,26 +192,25 @@ void divide_top_two() {
     mov(dword_at(psp), eax);
 }
 
-// The choice words skip the store that replaces the deeper cell: the
-// register store (89 06) is 2 bytes, the immediate one (C7 06 id) 6.
-constexpr int8_t register_store_size = 2;
-constexpr int8_t immediate_store_size = 6;
-
+// The choice words skip, with a short jump, the store that replaces the
+// deeper cell.
 template <Cond keep>
 void choose_with_literal(int32_t value) {
     using namespace x86;
-    alu(Alu::cmp, dword_at(psp), value);
-    jcc_short(keep, immediate_store_size);
+    cmp(dword_at(psp), value);
+    Patch skip = jcc_forward(keep, Width::rel8);
     mov(dword_at(psp), value);
+    patch(skip, code_here_address());
 }
 
 template <Cond keep>
 void choose_between_top_two() {
     using namespace x86;
     lodsd();
-    alu(Alu::cmp, dword_at(psp), eax);
-    jcc_short(keep, register_store_size);
+    cmp(dword_at(psp), eax);
+    Patch skip = jcc_forward(keep, Width::rel8);
     mov(dword_at(psp), eax);
+    patch(skip, code_here_address());
 }
 
 int32_t smaller(int32_t a, int32_t b) { return a < b ? a : b; }

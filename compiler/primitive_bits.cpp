@@ -2,7 +2,7 @@
 // byte is addr + (n >> 3) with an arithmetic shift, the bit n & 7.
 #include "compiler/primitive_bits.h"
 
-#include "compiler/primitives_mem.h"
+#include "compiler/primitive_memory.h"
 #include "compiler/routine_checks.h"
 #include "kernel/error_numbers.h"
 #include "kernel/system_asm.h"

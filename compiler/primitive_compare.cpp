@@ -1,13 +1,15 @@
 // The dual-mode comparisons ( a b -- flag ). The flag is made in EBX with no
 // branch but one short skip: EBX starts at 0, and the dec that turns it into
 // -1 is jumped over when the relation fails.
-#include "compiler/codegen.h"
+#include "compiler/primitive_compare.h"
+
+#include "compiler/asm/arithmetic.h"
+#include "compiler/asm/branches.h"
+#include "compiler/asm/moves.h"
+#include "compiler/code_buffer.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/dual_mode.h"
 #include "compiler/literal_folding.h"
-#include "compiler/primitives_mem.h"
-#include "compiler/x86_alu.h"
-#include "compiler/x86_asm.h"
 #include "kernel/system_asm.h"
 
 namespace kalvo {
@@ -44,32 +46,20 @@ constexpr RelationCode relations[] = {
     {x86::Cond::b, true},    // U>=
 };
 
-// The skip passes over dec ebx, one byte.
+// The execute side's skip, written as bytes because its condition comes
+// from the table: jcc rel8 over dec ebx, one byte.
 constexpr uint8_t dec_ebx = 0x4B;
 constexpr int8_t skip_dec_distance = 1;
 constexpr uint8_t jcc_short_opcode = 0x70;  // + the condition
 
-// Encodings of the compiled forms that the assembler of compiled code does
-// not have.
-void xor_ebx_ebx() {
-    emit_byte(0x33);
-    emit_byte(0xDB);
-}
-void or_eax_eax() {
-    emit_byte(0x0B);
-    emit_byte(0xC0);
-}
-void cmp_eax_with(int32_t value) {  // always the imm32 form
-    emit_byte(0x3D);
-    emit_dword(uint32_t(value));
-}
-
 // The flags of the comparison are set: EBX (0) becomes the flag, which
 // replaces the top cell.
 void compile_flag_to_top(Relation r) {
-    x86::jcc_short(relations[r].skip_when_false, skip_dec_distance);
-    emit_byte(dec_ebx);
-    x86::mov(x86::dword_at(x86::psp), x86::ebx);
+    using namespace x86;
+    Patch skip = jcc_forward(relations[r].skip_when_false, Width::rel8);
+    dec(ebx);
+    patch(skip, code_here_address());
+    mov(dword_at(psp), ebx);
 }
 
 template <Relation R>
@@ -94,15 +84,15 @@ void compile_compare() {
     if (take_literal_operands(1, literal) == 1) {
         compile_safe_prefix(1);
         mov(eax, dword_at(psp));
-        xor_ebx_ebx();
+        xor_(ebx, ebx);
         // or sets the flags as cmp with 0 does, in two bytes instead of five.
-        if (literal[0] == 0 && !relations[R].is_unsigned) or_eax_eax();
-        else cmp_eax_with(literal[0]);
+        if (literal[0] == 0 && !relations[R].is_unsigned) or_(eax, eax);
+        else cmp_eax(literal[0]);
     } else {
         compile_safe_prefix(2);
         lodsd();
-        xor_ebx_ebx();
-        alu(Alu::cmp, dword_at(psp), eax);
+        xor_(ebx, ebx);
+        cmp(dword_at(psp), eax);
     }
     compile_flag_to_top(R);
 }

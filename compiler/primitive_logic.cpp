@@ -1,13 +1,14 @@
 // The dual-mode logic words: and, or, xor on the two top cells, invert
 // (not) on the top one, all bitwise; and the flag constants false (off) and
 // true (on).
+#include "compiler/primitive_logic.h"
+
+#include "compiler/asm/arithmetic.h"
+#include "compiler/asm/moves.h"
 #include "compiler/codegen.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/dual_mode.h"
 #include "compiler/literal_folding.h"
-#include "compiler/primitives_mem.h"
-#include "compiler/x86_alu.h"
-#include "compiler/x86_asm.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 
@@ -17,10 +18,6 @@ namespace {
 enum Logic : int { logic_and, logic_or, logic_xor };
 
 constexpr x86::Alu alu_of[] = {x86::Alu::and_, x86::Alu::or_, x86::Alu::xor_};
-
-// not dword [esi]: F7 /2, ModRM mod 0, rm 6.
-constexpr uint8_t op_group3 = 0xF7;
-constexpr uint8_t not_top_modrm = 2 << 3 | 6;
 
 int32_t apply(Logic op, int32_t a, int32_t b) {
     switch (op) {
@@ -80,8 +77,7 @@ void compile_invert() {
         return;
     }
     compile_safe_prefix(1);
-    emit_byte(op_group3);
-    emit_byte(not_top_modrm);
+    x86::not_(x86::dword_at(x86::psp));
 }
 
 // A flag pushed: compiled, the literal push, which a following word may

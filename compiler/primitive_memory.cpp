@@ -4,14 +4,15 @@
 // it while ?safe is on. The check is the processor's bound instruction with
 // the adjacent pair DataLow, DataHigh as its operand: an address outside is
 // processor exception 5, error 7.
+#include "compiler/primitive_memory.h"
+
 #include <cstddef>
 
-#include "compiler/codegen.h"
+#include "compiler/asm/arithmetic.h"
+#include "compiler/asm/moves.h"
+#include "compiler/asm/traps.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/dual_mode.h"
-#include "compiler/primitives_mem.h"
-#include "compiler/x86_alu.h"
-#include "compiler/x86_asm.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_vars.h"
 
@@ -66,36 +67,31 @@ void execute_update(SystemAsm& a) {
 // Compiled forms.
 
 void compile_bound_check() {
-    if (!switch_on(var_safe)) return;
-    emit_byte(bound_opcode);
-    emit_byte(bound_eax_absolute);
-    emit_dword(KALVO_SYSVAR_ADDR(DataLow));
+    if (switch_on(var_safe)) x86::bound(x86::eax, x86::qword_at_address(KALVO_SYSVAR_ADDR(DataLow)));
 }
 
 // eax = [eax], zero-extended for bytes and 16 bits
 void compile_load(Access width) {
-    if (width == Access::cell) return x86::mov(x86::eax, x86::dword_at(x86::eax));
-    emit_byte(0x0F);
-    emit_byte(width == Access::byte ? 0xB6 : 0xB7);  // movzx eax, byte / word [eax]
-    emit_byte(0x00);
+    using namespace x86;
+    switch (width) {
+        case Access::cell: return mov(eax, dword_at(eax));
+        case Access::byte: return movzx(eax, byte_at(eax));
+        case Access::word: return movzx(eax, word_at(eax));
+    }
 }
 
 // The update of [ebx] by eax.
 void compile_update(Update how) {
-    constexpr uint8_t eax_at_ebx = 0x03;  // ModRM: eax, [ebx]
+    using namespace x86;
     switch (how) {
-        case Update::cell: return x86::mov(x86::dword_at(x86::ebx), x86::eax);
-        case Update::byte: emit_byte(0x88); break;  // mov [ebx],al
-        case Update::word:                          // mov [ebx],ax
-            emit_byte(0x66);
-            emit_byte(0x89);
-            break;
+        case Update::cell: return mov(dword_at(ebx), eax);
+        case Update::byte: return mov(byte_at(ebx), al);
+        case Update::word: return mov(word_at(ebx), ax);
         case Update::add:
         case Update::subtract:
-            x86::alu(how == Update::add ? x86::Alu::add : x86::Alu::sub, x86::dword_at(x86::ebx), x86::eax);
+            alu(how == Update::add ? Alu::add : Alu::sub, dword_at(ebx), eax);
             return compile_overflow_trap();
     }
-    emit_byte(eax_at_ebx);
 }
 
 template <Access W>
@@ -113,8 +109,7 @@ void compile_store() {
     compile_safe_prefix(2);
     x86::lodsd();
     compile_bound_check();
-    emit_byte(0x8B);  // mov ebx,eax
-    emit_byte(0xD8);
+    x86::mov(x86::ebx, x86::eax);
     x86::lodsd();
     compile_update(How);
 }

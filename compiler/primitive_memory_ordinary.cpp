@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "compiler/dual_mode.h"
-#include "compiler/primitives_mem.h"
+#include "compiler/primitive_memory.h"
 #include "console/console_output.h"
 #include "kernel/forth_stack.h"
 #include "kernel/system_asm.h"

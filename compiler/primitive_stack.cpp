@@ -2,11 +2,11 @@
 // when it leaves more cells than it took, the stack's room after the push;
 // compiled, it is the inline code below, with those checks only while ?safe
 // is on.
+#include "compiler/asm/arithmetic.h"
+#include "compiler/asm/moves.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/dual_mode.h"
 #include "compiler/primitives.h"
-#include "compiler/x86_alu.h"
-#include "compiler/x86_asm.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 

@@ -1,6 +1,6 @@
 #include "data/flag_words.h"
 
-#include "compiler/primitives_mem.h"
+#include "compiler/primitive_memory.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "compiler/definition_state.h"
-#include "compiler/x86_asm.h"
 #include "tests/support/control_fixture.h"
 #include "tests/support/disassembly.h"
 

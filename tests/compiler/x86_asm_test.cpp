@@ -7,15 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "compiler/x86_asm.h"
+#include "compiler/asm/arithmetic.h"
+#include "compiler/asm/branches.h"
+#include "compiler/asm/emitted_code.h"
+#include "compiler/asm/moves.h"
+#include "compiler/asm/traps.h"
+#include "tests/support/compiler_session.h"
 #include "tests/support/disassembly.h"
 #include "kernel/system_vars.h"
+#include "tests/support/child_run.h"
 
 namespace {
 
 using namespace kalvo::x86;
 using kalvo::sys;
+using kalvo::testing::ChildRun;
+using kalvo::testing::CompilerSession;
 using kalvo::testing::disassemble;
+using kalvo::testing::run_in_child;
 using Bytes = std::vector<uint8_t>;
 
 // Emission redirected into a buffer of the test: nothing else is touched.
@@ -34,8 +43,17 @@ struct Row {
     const char* objdump;
 };
 
+void expect_encodings(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+        Redirected out;
+        row.emit();
+        EXPECT_EQ(out.emitted(), row.bytes) << row.source;
+        EXPECT_EQ(disassemble(out.emitted()), std::vector<std::string>{row.objdump}) << row.source;
+    }
+}
+
 TEST(X86Asm, EachInstructionHasItsEncoding) {
-    const Row rows[] = {
+    expect_encodings({
         {"mov eax,[psp]", [] { mov(eax, dword_at(psp)); }, {0x8B, 0x06}, "mov eax,DWORD PTR [esi]"},
         {"mov eax,[psp+4]", [] { mov(eax, dword_at(psp, 4)); }, {0x8B, 0x46, 0x04}, "mov eax,DWORD PTR [esi+0x4]"},
         {"mov eax,[psp+8]", [] { mov(eax, dword_at(psp, 8)); }, {0x8B, 0x46, 0x08}, "mov eax,DWORD PTR [esi+0x8]"},
@@ -70,13 +88,28 @@ TEST(X86Asm, EachInstructionHasItsEncoding) {
         {"leave", [] { leave(); }, {0xC9}, "leave"},
         {"into", [] { into(); }, {0xCE}, "into"},
         {"nop", [] { nop(); }, {0x90}, "nop"},
-    };
-    for (const Row& row : rows) {
-        Redirected out;
-        row.emit();
-        EXPECT_EQ(out.emitted(), row.bytes) << row.source;
-        EXPECT_EQ(disassemble(out.emitted()), std::vector<std::string>{row.objdump}) << row.source;
-    }
+    });
+}
+
+// The forms that the compile sides of the comparisons and the memory words
+// lay down: register to register in the load direction (8B, 33, 0B), the
+// narrow stores and loads, bound on the pair at an address, and cmp eax in
+// its accumulator form even for a value that would fit a byte.
+TEST(X86Asm, ThePrimitivesFormsHaveTheirEncoding) {
+    expect_encodings({
+        {"mov ebx,eax", [] { mov(ebx, eax); }, {0x8B, 0xD8}, "mov ebx,eax"},
+        {"mov [ebx],al", [] { mov(byte_at(ebx), al); }, {0x88, 0x03}, "mov BYTE PTR [ebx],al"},
+        {"mov [ebx],ax", [] { mov(word_at(ebx), ax); }, {0x66, 0x89, 0x03}, "mov WORD PTR [ebx],ax"},
+        {"movzx eax,byte [eax]", [] { movzx(eax, byte_at(eax)); }, {0x0F, 0xB6, 0x00}, "movzx eax,BYTE PTR [eax]"},
+        {"movzx eax,word [eax]", [] { movzx(eax, word_at(eax)); }, {0x0F, 0xB7, 0x00}, "movzx eax,WORD PTR [eax]"},
+        {"bound eax,[0x12345678]", [] { bound(eax, qword_at_address(0x12345678)); },
+         {0x62, 0x05, 0x78, 0x56, 0x34, 0x12}, "bound eax,QWORD PTR ds:0x12345678"},
+        {"xor ebx,ebx", [] { xor_(ebx, ebx); }, {0x33, 0xDB}, "xor ebx,ebx"},
+        {"or eax,eax", [] { or_(eax, eax); }, {0x0B, 0xC0}, "or eax,eax"},
+        {"cmp eax,5", [] { cmp_eax(5); }, {0x3D, 0x05, 0x00, 0x00, 0x00}, "cmp eax,0x5"},
+        {"dec ebx", [] { dec(ebx); }, {0x4B}, "dec ebx"},
+        {"not dword [psp]", [] { not_(dword_at(psp)); }, {0xF7, 0x16}, "not DWORD PTR [esi]"},
+    });
 }
 
 TEST(X86Asm, CallsAndJumpsAreRelativeToTheirEnd) {
@@ -95,22 +128,64 @@ TEST(X86Asm, CallsAndJumpsAreRelativeToTheirEnd) {
 TEST(X86Asm, AForwardJumpIsPatchedInPlaceOrShortened) {
     Redirected out;
     uint32_t at = out.address();
-    uint32_t d = jmp_forward();
-    EXPECT_EQ(d, at + 1);
+    Patch d = jmp_forward();
+    EXPECT_EQ(d.at, at + 1);
     EXPECT_EQ(out.emitted(), (Bytes{0xE9, 0, 0, 0, 0}));
 
-    patch_displacement(d, at + 40);
+    patch(d, at + 40);
     EXPECT_EQ(out.emitted(), (Bytes{0xE9, 35, 0, 0, 0}));
 
     // The short form ends at d + 1: it reaches 127 bytes past that, no more.
-    EXPECT_TRUE(short_jump_reaches(d, d + 1 + 127));
-    EXPECT_FALSE(short_jump_reaches(d, d + 1 + 128));
-    EXPECT_TRUE(short_jump_reaches(d, d + 1 - 128));
-    shorten_jump(d, at + 40);
+    EXPECT_TRUE(reaches(short_form(d), d.at + 1 + 127));
+    EXPECT_FALSE(reaches(short_form(d), d.at + 1 + 128));
+    EXPECT_TRUE(reaches(short_form(d), d.at + 1 - 128));
+    shorten(d, at + 40);
     EXPECT_EQ(out.emitted(), (Bytes{0xEB, 38, 0x90, 0x90, 0x90}));
     char text[32];
     snprintf(text, sizeof text, "jmp 0x%x", at + 40);
     EXPECT_EQ(disassemble(out.emitted(), at), (std::vector<std::string>{text, "nop", "nop", "nop"}));
+}
+
+TEST(X86Asm, OneByteHoldsMinus128To127) {
+    const struct {
+        int32_t value;
+        bool fits;
+    } cases[] = {{-129, false}, {-128, true}, {127, true}, {128, false}};
+    for (const auto& c : cases) EXPECT_EQ(fits_byte(c.value), c.fits) << c.value;
+}
+
+// A patch counts from the end of its displacement. A rel8 that cannot say
+// the distance is a compiler fault: error 72, never a truncated byte. A
+// rel32 says every distance.
+TEST(X86Asm, APatchIsWrittenOnlyWhenItsDisplacementReaches) {
+    const struct {
+        Width width;
+        int32_t distance;
+        bool reaches;
+    } cases[] = {
+        {Width::rel8, 127, true},
+        {Width::rel8, -128, true},
+        {Width::rel8, 128, false},
+        {Width::rel8, -129, false},
+        {Width::rel32, 0x40000000, true},
+        {Width::rel32, -0x40000000, true},
+    };
+    for (const auto& c : cases) {
+        ChildRun r = run_in_child([&] {
+            CompilerSession s;
+            Redirected out;
+            Patch p = c.width == Width::rel8 ? jcc_forward(Cond::e, Width::rel8) : jmp_forward();
+            uint32_t target = p.at + uint32_t(c.width) + uint32_t(c.distance);
+            if (reaches(p, target) != c.reaches) _exit(3);
+            patch(p, target);
+            Bytes displacement(out.buffer + (p.at - out.address()), out.buffer + (sys.EmitRedirect - out.address()));
+            Bytes expected(uint32_t(c.width));
+            for (size_t i = 0; i < expected.size(); ++i) expected[i] = uint8_t(uint32_t(c.distance) >> (8 * i));
+            if (displacement != expected) _exit(4);
+        });
+        EXPECT_EQ(r.returned(), c.reaches) << c.distance << " status " << r.status;
+        if (!c.reaches) EXPECT_NE(r.output.find("Too many nested control structures"), std::string::npos) << r.output;
+    }
 }
 
 TEST(X86Asm, RecognisesACallAndTurnsItIntoAJump) {

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -128,7 +129,11 @@ TEST_F(ScreenStream, WriteStringIsStreamedCellWritesAreNot) {
 class ScreenDump : public testing::Test {
 protected:
     void SetUp() override { video_init(); }
-    std::string path = testing::TempDir() + "screen_dump_test.txt";
+    // One file per test and process: ctest runs the tests side by side.
+    std::string path = testing::TempDir() + "screen_dump_" +
+                       testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                       std::to_string(getpid()) + ".txt";
+    void TearDown() override { std::remove(path.c_str()); }
 };
 
 TEST_F(ScreenDump, RowsInUtf8WithTrailingBlanksThenTheCursor) {

@@ -1,33 +1,12 @@
-// The comparison, logic and memory words and the flag constants: the routines of the table of
-// built-in words. The dual-mode ones emit their inline code in compile
-// state; the ordinary ones are machine-code routines that always check their
-// operands, except ? C? W?, which print through C++.
+// The memory words: routines of the table of built-in words. The dual-mode
+// ones emit their inline code in compile state; the ordinary ones are
+// machine-code routines that always check their operands, except ? C? W?,
+// which print through C++.
 #pragma once
 
 namespace kalvo {
 
 class SystemAsm;
-
-// Comparisons ( a b -- flag ): -1 when the relation holds between a (the
-// second cell) and b (the top cell), else 0.
-void gen_equal(SystemAsm& a);            // == =
-void gen_not_equal(SystemAsm& a);        // != <>
-void gen_less(SystemAsm& a);             // <
-void gen_less_equal(SystemAsm& a);       // <=
-void gen_greater(SystemAsm& a);          // >
-void gen_greater_equal(SystemAsm& a);    // >=
-void gen_u_less(SystemAsm& a);           // U<
-void gen_u_less_equal(SystemAsm& a);     // U<=
-void gen_u_greater(SystemAsm& a);        // U>
-void gen_u_greater_equal(SystemAsm& a);  // U>=
-
-// Logic.
-void gen_and(SystemAsm& a);     // and ( a b -- a&b )
-void gen_or(SystemAsm& a);      // or ( a b -- a|b )
-void gen_xor(SystemAsm& a);     // xor ( a b -- a^b )
-void gen_invert(SystemAsm& a);  // invert not ( x -- ~x )
-void gen_false(SystemAsm& a);   // false off ( -- 0 ): pushes the flag, stores nothing
-void gen_true(SystemAsm& a);    // true on ( -- -1 )
 
 // Dual-mode memory words; the address is checked against DataLow..DataHigh
 // in execute state always, in compiled code while ?safe is on (error 7).
