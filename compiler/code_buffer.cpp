@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "dictionary/dictionary.h"
-#include "kernel/word_records.h"
 #include "kernel/errors.h"
 #include "kernel/system_vars.h"
+#include "kernel/word_records.h"
 
 namespace kalvo {
 namespace {

@@ -4,9 +4,9 @@
 #include "compiler/asm/branches.h"
 #include "compiler/asm/moves.h"
 #include "compiler/compiled_checks.h"
-#include "kernel/word_records.h"
 #include "kernel/errors.h"
 #include "kernel/system_vars.h"
+#include "kernel/word_records.h"
 
 namespace kalvo {
 namespace {

@@ -8,10 +8,9 @@
 #include "compiler/definition_state.h"
 #include "compiler/dual_mode.h"
 #include "compiler/exit_list.h"
-#include "input/scanner.h"
 #include "compiler/structures.h"
 #include "dictionary/dictionary.h"
-#include "kernel/word_records.h"
+#include "input/scanner.h"
 #include "kernel/ctrl_break.h"
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"
@@ -20,6 +19,7 @@
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
+#include "kernel/word_records.h"
 
 namespace kalvo {
 namespace {

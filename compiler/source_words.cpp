@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "compiler/codegen.h"
-#include "input/scanner.h"
-#include "input/load_files.h"
-#include "kernel/data_records.h"
-#include "kernel/string_check.h"
 #include "dictionary/builtin_words.h"
 #include "dictionary/dictionary_setup.h"
+#include "input/load_files.h"
+#include "input/scanner.h"
+#include "kernel/data_records.h"
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"
+#include "kernel/string_check.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"

@@ -3,10 +3,10 @@
 #include "files/dos_file_errors.h"
 
 #include "console/keyboard_driver.h"
-#include "kernel/string_check.h"
 #include "kernel/ctrl_break.h"
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"
+#include "kernel/string_check.h"
 #include "platform/dos/dos_drive.h"
 
 namespace kalvo {

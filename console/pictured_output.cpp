@@ -1,11 +1,11 @@
 #include "console/pictured_output.h"
 
 #include "console/number_conversion.h"
-#include "kernel/data_records.h"
-#include "kernel/string_check.h"
 #include "kernel/builtin_variables.h"
+#include "kernel/data_records.h"
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"
+#include "kernel/string_check.h"
 
 namespace kalvo {
 namespace {

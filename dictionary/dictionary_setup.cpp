@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "dictionary/builtin_words.h"
-#include "kernel/word_records.h"
 #include "kernel/allocation.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/system_vars.h"
+#include "kernel/word_records.h"
 
 namespace kalvo {
 namespace {

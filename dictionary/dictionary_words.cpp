@@ -1,14 +1,14 @@
 // execute and immediate.
-#include "input/scanner.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/dictionary_words.h"
-#include "kernel/state_checks.h"
-#include "kernel/word_records.h"
+#include "input/scanner.h"
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"
+#include "kernel/state_checks.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
+#include "kernel/word_records.h"
 
 namespace kalvo {
 

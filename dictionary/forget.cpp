@@ -7,14 +7,14 @@
 // where it is, unused, so that nothing live ever moves or is overwritten.
 // Holes at the end of either area are given back as soon as what followed
 // them is gone.
-#include "input/scanner.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/dictionary_setup.h"
 #include "dictionary/dictionary_words.h"
-#include "kernel/state_checks.h"
-#include "kernel/word_records.h"
+#include "input/scanner.h"
 #include "kernel/errors.h"
+#include "kernel/state_checks.h"
 #include "kernel/system_vars.h"
+#include "kernel/word_records.h"
 
 namespace kalvo {
 namespace {

@@ -5,9 +5,9 @@
 #include "console/number_conversion.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/dictionary_words.h"
-#include "kernel/word_records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/system_vars.h"
+#include "kernel/word_records.h"
 
 namespace kalvo {
 namespace {

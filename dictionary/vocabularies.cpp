@@ -1,15 +1,15 @@
 // Creating and selecting vocabularies: vocabulary and current.
 #include <cstring>
 
-#include "input/scanner.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/dictionary_setup.h"
 #include "dictionary/dictionary_words.h"
-#include "kernel/state_checks.h"
-#include "kernel/word_records.h"
+#include "input/scanner.h"
 #include "kernel/errors.h"
+#include "kernel/state_checks.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_vars.h"
+#include "kernel/word_records.h"
 
 namespace kalvo {
 

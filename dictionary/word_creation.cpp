@@ -2,16 +2,16 @@
 // refuse it. Nothing is changed before the last check has passed.
 #include <cstring>
 
-#include "input/scanner.h"
-#include "input/load_files.h"
 #include "console/console_output.h"
 #include "console/number_conversion.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/dictionary_setup.h"
-#include "kernel/word_records.h"
+#include "input/load_files.h"
+#include "input/scanner.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/errors.h"
 #include "kernel/system_vars.h"
+#include "kernel/word_records.h"
 
 namespace kalvo {
 namespace {

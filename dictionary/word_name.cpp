@@ -4,11 +4,11 @@
 #include <cstddef>
 
 #include "kernel/data_records.h"
-#include "kernel/word_records.h"
 #include "kernel/errors.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
+#include "kernel/word_records.h"
 
 namespace kalvo {
 namespace {

@@ -1,8 +1,8 @@
 // Searching the dictionary: words along the search order, vocabularies by
 // name, and the word that owns a code address.
 #include "dictionary/dictionary.h"
-#include "kernel/word_records.h"
 #include "kernel/system_vars.h"
+#include "kernel/word_records.h"
 
 namespace kalvo {
 namespace {

@@ -4,13 +4,13 @@
 
 #include "console/console_output.h"
 #include "files/dos_file_errors.h"
-#include "kernel/data_records.h"
-#include "kernel/word_records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/ctrl_break.h"
+#include "kernel/data_records.h"
 #include "kernel/errors.h"
 #include "kernel/program_exit.h"
 #include "kernel/system_vars.h"
+#include "kernel/word_records.h"
 #include "platform/dos/dos_files.h"
 
 namespace kalvo {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "kernel/data_records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/config_block.h"
+#include "kernel/data_records.h"
 #include "kernel/forth_stack.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "compiler/colon_words.h"
+#include "compiler/compiled_lookups.h"
 #include "compiler/control.h"
 #include "compiler/primitive_arith_ordinary.h"
 #include "compiler/primitive_bits.h"
@@ -22,20 +23,19 @@
 #include "console/key_table.h"
 #include "console/key_words.h"
 #include "console/number_words.h"
-#include "compiler/compiled_lookups.h"
 #include "console/pictured_output.h"
 #include "data/flag_words.h"
 #include "dictionary/builtin_words.h"
 #include "dictionary/dictionary_words.h"
-#include "kernel/word_records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/error_numbers.h"
 #include "kernel/errors.h"
 #include "kernel/kernel_words.h"
-#include "system/quit.h"
-#include "system/bye_words.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
+#include "kernel/word_records.h"
+#include "system/bye_words.h"
+#include "system/quit.h"
 #include "tools/stack_display.h"
 
 namespace kalvo {

@@ -2,10 +2,10 @@
 
 #include "console/console_output.h"
 #include "dictionary/dictionary.h"
-#include "kernel/word_records.h"
 #include "kernel/machine.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
+#include "kernel/word_records.h"
 
 namespace kalvo {
 namespace {

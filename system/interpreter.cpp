@@ -1,22 +1,22 @@
 #include "system/interpreter.h"
 
 #include "compiler/codegen.h"
-#include "input/load_files.h"
-#include "input/scanner.h"
 #include "console/console_output.h"
 #include "console/line_reader.h"
 #include "console/number_conversion.h"
 #include "dictionary/builtin_words.h"
 #include "dictionary/dictionary.h"
-#include "kernel/word_records.h"
+#include "input/load_files.h"
+#include "input/scanner.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/config_block.h"
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"
-#include "system/quit.h"
-#include "system/bye_words.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
+#include "kernel/word_records.h"
+#include "system/bye_words.h"
+#include "system/quit.h"
 
 namespace kalvo {
 namespace {

@@ -1,7 +1,6 @@
 // The extender's entry: sets up the hosted PC (fixed memory, the program
 // segment prefix, the drive, the display and the processor exceptions), then
 // enters the system, which never returns.
-#include "system/startup.h"
 #include "platform/bios/video_bios.h"
 #include "platform/dos/dos_drive.h"
 #include "platform/frontends/console_frontend.h"
@@ -10,6 +9,7 @@
 #include "platform/process/memory_map.h"
 #include "platform/process/memory_pools.h"
 #include "platform/process/process.h"
+#include "system/startup.h"
 
 int main(int argc, char** argv) {
     using namespace kalvo::platform;

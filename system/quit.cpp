@@ -1,17 +1,17 @@
 #include "system/quit.h"
 
-#include "system/interpreter.h"
-#include "input/load_files.h"
 #include "compiler/definition_state.h"
 #include "console/console_output.h"
 #include "console/pictured_output.h"
+#include "input/load_files.h"
 #include "kernel/allocation.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/config_block.h"
 #include "kernel/program_exit.h"
-#include "system/bye_words.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
+#include "system/bye_words.h"
+#include "system/interpreter.h"
 
 namespace kalvo {
 namespace {

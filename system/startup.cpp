@@ -4,17 +4,14 @@
 
 #include "console/key_table.h"
 #include "console/keyboard_driver.h"
-#include "kernel/data_records.h"
 #include "dictionary/dictionary_setup.h"
 #include "input/load_files.h"
 #include "kernel/allocation.h"
 #include "kernel/bios_output.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/config_block.h"
+#include "kernel/data_records.h"
 #include "kernel/options.h"
-#include "system/error_routine.h"
-#include "system/quit.h"
-#include "system/system_image.h"
 #include "kernel/program_exit.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
@@ -23,6 +20,9 @@
 #include "platform/dos/dos_files.h"
 #include "platform/process/exceptions.h"
 #include "platform/process/register_image.h"
+#include "system/error_routine.h"
+#include "system/quit.h"
+#include "system/system_image.h"
 
 namespace kalvo {
 namespace {

@@ -1,8 +1,8 @@
 #include "compiler/asm/emitted_code.h"
 
 #include "compiler/asm/arithmetic.h"
-#include "compiler/asm/operands.h"
 #include "compiler/asm/opcodes.h"
+#include "compiler/asm/operands.h"
 #include "compiler/code_buffer.h"
 
 namespace kalvo::x86 {

@@ -10,10 +10,10 @@
 #include <functional>
 #include <string>
 
-#include "tests/support/child_reports.h"
 #include "compiler/compiled_checks.h"
-#include "tests/support/compiler_session.h"
 #include "dictionary/builtin_words.h"
+#include "tests/support/child_reports.h"
+#include "tests/support/compiler_session.h"
 #include "tests/support/disassembly.h"
 #include "tests/support/inline_code.h"
 #include "tests/support/run_program.h"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "compiler/codegen.h"
+#include "tests/support/child_run.h"
 #include "tests/support/compiler_session.h"
 #include "tests/support/disassembly.h"
-#include "tests/support/child_run.h"
 
 namespace {
 

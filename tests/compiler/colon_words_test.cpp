@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "compiler/codegen.h"
-#include "dictionary/dictionary.h"
 #include "compiler/colon_words.h"
 #include "compiler/definition_state.h"
 #include "compiler/exit_list.h"
 #include "compiler/structures.h"
+#include "dictionary/dictionary.h"
+#include "kernel/system_code.h"
+#include "tests/support/child_run.h"
 #include "tests/support/compiler_session.h"
 #include "tests/support/disassembly.h"
-#include "tests/support/child_run.h"
-#include "kernel/system_code.h"
 
 namespace {
 

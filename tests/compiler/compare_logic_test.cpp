@@ -8,10 +8,10 @@
 #include <functional>
 
 #include "compiler/compiled_checks.h"
+#include "tests/support/child_run.h"
 #include "tests/support/compiler_session.h"
 #include "tests/support/disassembly.h"
 #include "tests/support/inline_code.h"
-#include "tests/support/child_run.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <climits>
 #include <cstring>
 
-#include "tests/support/run_program.h"
 #include "compiler/compiled_checks.h"
+#include "platform/bios/bios_data.h"
+#include "platform/process/memory_map.h"
+#include "tests/support/child_run.h"
 #include "tests/support/compiler_session.h"
 #include "tests/support/disassembly.h"
 #include "tests/support/inline_code.h"
-#include "tests/support/child_run.h"
-#include "platform/bios/bios_data.h"
-#include "platform/process/memory_map.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

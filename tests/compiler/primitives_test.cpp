@@ -5,9 +5,9 @@
 
 #include "compiler/codegen.h"
 #include "compiler/compiled_checks.h"
+#include "tests/support/child_run.h"
 #include "tests/support/compiler_session.h"
 #include "tests/support/disassembly.h"
-#include "tests/support/child_run.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "kernel/machine.h"
+#include "platform/process/host_exit.h"
 #include "tests/support/child_reports.h"
+#include "tests/support/child_run.h"
 #include "tests/support/compiler_session.h"
 #include "tests/support/disassembly.h"
 #include "tests/support/inline_code.h"
-#include "kernel/machine.h"
-#include "tests/support/child_run.h"
-#include "platform/process/host_exit.h"
 #include "tests/support/run_program.h"
 
 namespace {

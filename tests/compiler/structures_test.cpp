@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "compiler/structures.h"
-#include "tests/support/compiler_session.h"
-#include "tests/support/child_run.h"
 #include "kernel/error_numbers.h"
+#include "tests/support/child_run.h"
+#include "tests/support/compiler_session.h"
 
 namespace {
 

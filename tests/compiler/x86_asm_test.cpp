@@ -12,10 +12,10 @@
 #include "compiler/asm/emitted_code.h"
 #include "compiler/asm/moves.h"
 #include "compiler/asm/traps.h"
-#include "tests/support/compiler_session.h"
-#include "tests/support/disassembly.h"
 #include "kernel/system_vars.h"
 #include "tests/support/child_run.h"
+#include "tests/support/compiler_session.h"
+#include "tests/support/disassembly.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
-#include "tests/support/keyboard_fixture.h"
 #include "console/key_table.h"
 #include "platform/dos/dos_drive.h"
+#include "tests/support/keyboard_fixture.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_run.h"
-#include "tests/support/run_program.h"
 #include "console/key_table.h"
 #include "console/key_words.h"
 #include "console/keyboard_driver.h"
 #include "kernel/machine.h"
 #include "kernel/system_vars.h"
-#include "tests/support/system_boot.h"
-#include "tests/support/keyboard_fixture.h"
 #include "platform/dos/dos_drive.h"
 #include "platform/frontends/host_keyboard.h"
+#include "tests/support/child_run.h"
+#include "tests/support/keyboard_fixture.h"
+#include "tests/support/run_program.h"
+#include "tests/support/system_boot.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/child_run.h"
 #include "console/key_table.h"
 #include "console/keyboard_driver.h"
 #include "console/line_reader.h"
-#include "tests/support/system_boot.h"
-#include "tests/support/keyboard_fixture.h"
 #include "platform/bios/video_bios.h"
 #include "platform/dos/dos_drive.h"
 #include "platform/frontends/host_keyboard.h"
+#include "tests/support/child_run.h"
+#include "tests/support/keyboard_fixture.h"
+#include "tests/support/system_boot.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/error_child.h"
 #include "console/number_conversion.h"
+#include "tests/support/error_child.h"
 
 namespace {
 

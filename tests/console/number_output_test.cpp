@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/error_child.h"
 #include "console/number_conversion.h"
 #include "console/pictured_output.h"
+#include "kernel/builtin_variables.h"
 #include "kernel/data_records.h"
 #include "kernel/string_check.h"
-#include "kernel/builtin_variables.h"
 #include "platform/bios/video_bios.h"
+#include "tests/support/error_child.h"
 
 namespace {
 

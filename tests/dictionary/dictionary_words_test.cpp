@@ -1,12 +1,12 @@
 // ', execute, immediate and WordName$.
-#include "compiler/definition_state.h"
-#include "kernel/data_records.h"
 #include "compiler/compiled_lookups.h"
+#include "compiler/definition_state.h"
 #include "dictionary/dictionary_words.h"
 #include "dictionary/word_name.h"
-#include "tests/support/dictionary_fixture.h"
+#include "kernel/data_records.h"
 #include "kernel/system_code.h"
 #include "tests/support/compiler_session.h"
+#include "tests/support/dictionary_fixture.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "kernel/config_block.h"
 #include "kernel/ctrl_break.h"
 #include "kernel/system_code.h"
-#include "tests/support/error_child.h"
 #include "platform/devices/irq.h"
 #include "platform/devices/keyboard_controller.h"
 #include "platform/frontends/host_keyboard.h"
 #include "platform/process/host_exit.h"
+#include "tests/support/error_child.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "kernel/builtin_variables.h"
 #include "kernel/system_code.h"
 #include "platform/bios/video_bios.h"
-#include "tools/stack_display.h"
 #include "tests/support/error_child.h"
+#include "tools/stack_display.h"
 
 namespace {
 

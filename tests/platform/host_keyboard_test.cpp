@@ -13,11 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "keyboard_irq_fixture.h"
 #include "platform/devices/io_ports.h"
 #include "platform/devices/irq.h"
 #include "platform/devices/keyboard_controller.h"
 #include "platform/process/host_exit.h"
-#include "keyboard_irq_fixture.h"
 
 namespace kalvo::platform {
 namespace {

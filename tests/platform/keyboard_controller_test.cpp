@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "keyboard_irq_fixture.h"
 #include "platform/devices/io_ports.h"
 #include "platform/devices/irq.h"
-#include "keyboard_irq_fixture.h"
 
 namespace kalvo::platform {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/compiler_session.h"
 #include "tests/support/child_run.h"
+#include "tests/support/compiler_session.h"
 
 namespace kalvo::testing {
 

@@ -14,11 +14,11 @@
 #include "compiler/colon_words.h"
 #include "compiler/definition_state.h"
 #include "compiler/primitives.h"
-#include "kernel/word_records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
+#include "kernel/word_records.h"
 #include "system/interpreter.h"
 #include "tests/support/system_boot.h"
 

@@ -13,10 +13,10 @@
 #include "compiler/codegen.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/loop_frames.h"
-#include "tests/support/compiler_session.h"
 #include "dictionary/builtin_words.h"
 #include "dictionary/dictionary_setup.h"
 #include "tests/support/child_run.h"
+#include "tests/support/compiler_session.h"
 
 namespace kalvo::testing {
 

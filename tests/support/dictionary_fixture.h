@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_run.h"
 #include "compiler/codegen.h"
 #include "dictionary/dictionary.h"
-#include "kernel/word_records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/error_table.h"
 #include "kernel/system_vars.h"
-#include "tests/support/system_boot.h"
+#include "kernel/word_records.h"
 #include "platform/bios/video_bios.h"
 #include "platform/dos/dos_files.h"
+#include "tests/support/child_run.h"
+#include "tests/support/system_boot.h"
 
 namespace kalvo::testing {
 

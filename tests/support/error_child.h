@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_run.h"
 #include "kernel/system_vars.h"
+#include "tests/support/child_run.h"
 #include "tests/support/system_boot.h"
 
 namespace kalvo::testing {

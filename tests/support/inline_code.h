@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "compiler/compiled_checks.h"
-#include "tests/support/compiler_session.h"
 #include "kernel/system_code.h"
+#include "tests/support/compiler_session.h"
 
 namespace kalvo::testing {
 

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "kernel/word_records.h"
-#include "system/startup.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
+#include "kernel/word_records.h"
 #include "platform/bios/video_bios.h"
 #include "platform/dos/dos_drive.h"
 #include "platform/dos/dos_files.h"
 #include "platform/process/exceptions.h"
 #include "platform/process/memory_pools.h"
 #include "platform/process/process.h"
+#include "system/startup.h"
 
 namespace kalvo::testing {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/dictionary_fixture.h"
 #include "dictionary/builtin_words.h"
-#include "kernel/word_records.h"
 #include "kernel/error_numbers.h"
+#include "kernel/word_records.h"
+#include "tests/support/dictionary_fixture.h"
 
 namespace {
 

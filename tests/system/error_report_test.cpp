@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "input/load_files.h"
 #include "dictionary/dictionary.h"
-#include "kernel/word_records.h"
+#include "input/load_files.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/errors.h"
 #include "kernel/system_code.h"
-#include "tests/support/run_program.h"
-#include "tests/support/error_child.h"
+#include "kernel/word_records.h"
 #include "platform/dos/dos_drive.h"
 #include "platform/frontends/host_keyboard.h"
+#include "tests/support/error_child.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // built-in variables, the relocated dictionary and the kernel's words.
 #include <gtest/gtest.h>
 
-#include "kernel/data_records.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/config_block.h"
+#include "kernel/data_records.h"
 #include "kernel/system_vars.h"
-#include "tests/support/system_boot.h"
 #include "platform/process/memory_map.h"
+#include "tests/support/system_boot.h"
 
 namespace {
 
