@@ -44,12 +44,8 @@ int find_named_record(const KeyRecord* table, const char* name) {
     return -1;
 }
 
-[[noreturn]] void invalid_key_file(int entry) {
-    bios_print("Invalid key file, at ");
-    bios_print_hex8(uint32_t(uintptr_t(key_names[entry].name)));
-    bios_print(" ");
-    leave_program(1);
-}
+// The first key name that the last layout read lacked.
+int missing_name = 0;
 
 // Reads the records into incoming and writes its terminator.
 KeyFileStatus read_layout(uint16_t handle) {
@@ -105,13 +101,23 @@ KeyFileStatus load_key_table(const char* dos_name, uint16_t& dos_error) {
     platform::dos_close(handle);
     if (status != KeyFileStatus::loaded) return status;
     int missing = link_key_names(incoming);
-    if (missing >= 0) invalid_key_file(missing);
+    if (missing >= 0) {
+        missing_name = missing;
+        return KeyFileStatus::name_missing;
+    }
     // The interrupt handler reads the table: it sees the old one or the new.
     bool enabled = platform::irq_enabled();
     platform::irq_disable();
     std::memcpy(key_table, incoming, sizeof key_table);
     if (enabled) platform::irq_enable();
     return status;
+}
+
+void end_with_invalid_key_file() {
+    bios_print("Invalid key file, at ");
+    bios_print_hex8(uint32_t(uintptr_t(key_names[missing_name].name)));
+    bios_print(" ");
+    leave_program(1);
 }
 
 }  // namespace kalvo

@@ -39,13 +39,18 @@ constexpr uint16_t synthesized_key_code(KeyClass c, uint16_t scan) {
     return uint16_t((1u << c) << 8 | (scan & 0x7F) | ((scan & scan_e0_prefix) ? key_e0_bit : 0));
 }
 
-enum class KeyFileStatus { loaded, open_failed, bad_format };
+enum class KeyFileStatus { loaded, open_failed, bad_format, name_missing };
 
 // Loads a layout file (a u16 count, then the records) and links the key
-// names. The table changes only when the whole file was read; a layout
-// without every key name ends the program with "Invalid key file, at ".
-// dos_error receives the DOS code of a failed open.
+// names. The table changes only when the whole file was read and every key
+// name was found in it: otherwise the layout in use stays. dos_error
+// receives the DOS code of a failed open.
 KeyFileStatus load_key_table(const char* dos_name, uint16_t& dos_error);
+
+// After name_missing at start-up, when there is no layout to keep: prints
+// "Invalid key file, at " and the address of the first missing name, and
+// ends the program.
+[[noreturn]] void end_with_invalid_key_file();
 
 // The key-name table: 51 names, in the order the fkeys words use them.
 constexpr int key_name_count = 51;

@@ -53,7 +53,9 @@ void word_kbd_file() {
     KeyFileStatus status = load_key_table(name, dos_error);
     ctrl_break_restore();
     if (status == KeyFileStatus::open_failed) raise_error_text(file_error_of(dos_error), name);
-    if (status == KeyFileStatus::bad_format) raise_error(err_bad_keyboard_file);
+    // A layout without every key name is no layout: the one in use stays.
+    if (status == KeyFileStatus::bad_format || status == KeyFileStatus::name_missing)
+        raise_error(err_bad_keyboard_file);
 }
 
 void push_fkey_code(int entry) { push_checked(named_key_code(entry, key_plain) & fkey_code_mask); }

@@ -40,10 +40,17 @@ uint32_t allocate_low(uint32_t size, uint32_t mark) {
     return block;
 }
 
+const char high_failure[] = "\r\nNot hight enought memory.\r\nAsked is : ";
+
 uint32_t allocate_high(uint32_t size, uint32_t mark) {
     uint32_t block = platform::pool_allocate(Pool::high, size);
-    if (!block) report_failure("\r\nNot hight enought memory.\r\nAsked is : ", size, mark);
+    if (!block) report_failure(high_failure, size, mark);
     return block;
+}
+
+uint32_t allocate_high_at_least(uint32_t size, uint32_t minimum, uint32_t mark) {
+    if (size < minimum) report_failure(high_failure, size, mark);
+    return allocate_high(size, mark);
 }
 
 }  // namespace kalvo

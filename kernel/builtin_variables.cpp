@@ -58,6 +58,12 @@ void place_builtin_variables() {
     std::memcpy(reinterpret_cast<void*>(uintptr_t(sys.DdirArea)), data_template, data_template_size);
 }
 
+uint32_t builtin_variables_size() {
+    uint32_t size = 0;
+    for (const BuiltinVariableInfo& v : builtin_variable_info) size += v.size;
+    return size;
+}
+
 uint32_t variable_block(int k) {
     auto* records = reinterpret_cast<const DataRecord*>(uintptr_t(sys.DdirArea));
     return records[k].Addr;

@@ -39,6 +39,9 @@ void set_data_template_word(int k, uint16_t word_number);
 // DdirUsed, DataLow/DataHigh and StringLow/StringHigh.
 void place_builtin_variables();
 
+// The bytes the built-in variables' blocks take at the top of the block.
+uint32_t builtin_variables_size();
+
 // The address of variable k's block.
 uint32_t variable_block(int k);
 inline int32_t& variable_cell(int k) { return *reinterpret_cast<int32_t*>(uintptr_t(variable_block(k))); }

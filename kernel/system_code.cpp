@@ -97,9 +97,17 @@ void emit_restart(SystemAsm& a) {
     a.ud2();
 }
 
+// The floating-point control state C++ runs with: every x87 and SSE
+// exception masked, none pending.
+const uint32_t default_mxcsr = 0x1F80;
+
 // The fault's registers are in the fault record; the entry abandons the
-// stack it struck on.
+// stack it struck on. Faulting code may have unmasked floating-point
+// exceptions or left one pending, which the next floating-point instruction
+// of the report would raise again: both units start afresh.
 void emit_exception_entry(SystemAsm& a) {
+    a.fninit();
+    a.ldmxcsr(a.var(uint32_t(uintptr_t(&default_mxcsr))));
     a.mov(esp, a.var(KALVO_SYSVAR_ADDR(SystemStackTop)));
     a.mov(a.var(KALVO_SYSVAR_ADDR(SystemSp)), esp);
     a.cld();

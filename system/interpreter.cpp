@@ -15,6 +15,7 @@
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
 #include "kernel/word_records.h"
+#include "platform/process/exceptions.h"
 #include "system/bye_words.h"
 #include "system/quit.h"
 
@@ -133,6 +134,8 @@ char* next_line() {
     }
     console_cr();
     if (!sys.State) print_prompt();
+    // Back at the console: a fault from here on is a new one.
+    platform::exceptions_recovered();
     uint32_t length = read_console_line(sys.InputLine, console_line_max);
     sys.InputLine[length + 1] = 0;
     console_emit(' ');

@@ -20,6 +20,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/process/exceptions.h"
 #include "platform/process/register_image.h"
+#include "platform/process/stack_arena.h"
 #include "system/error_routine.h"
 #include "system/quit.h"
 #include "system/system_image.h"
@@ -68,11 +69,28 @@ void init_string(uint32_t body_block, uint32_t max_length) {
     reinterpret_cast<char*>(header + 1)[0] = 0;
 }
 
+// Each thread's three stacks, each between guard pages, so that an overrun
+// from compiled code faults before it writes anything outside its stack.
+void place_stacks() {
+    static_assert(max_threads == platform::arena_threads);
+    using platform::StackKind;
+    for (int t = 0; t < max_threads; ++t) {
+        sys.ReturnStackTop[t] = platform::arena_stack_top(t, StackKind::machine, return_stack_size);
+        sys.ParamStackTop[t] = platform::arena_stack_top(t, StackKind::parameter, param_stack_size);
+        sys.SecondStackTop[t] = platform::arena_stack_top(t, StackKind::second, second_stack_size);
+        sys.SecondStackPtr[t] = sys.SecondStackTop[t];
+    }
+    sys.ForthReturnSp = sys.ReturnStackTop[0];
+    sys.ForthParamSp = sys.ParamStackTop[0];
+}
+
 void allocate_low_areas() {
     sys.DosBuffer = allocate_low(dos_buffer_size, 1);
-    for (int t = 0; t < max_threads; ++t)
-        sys.ReturnStackTop[t] = allocate_low(return_stack_size, 2) + return_stack_size;
-    sys.ForthReturnSp = sys.ReturnStackTop[0];
+    // The stacks themselves live between guard pages (place_stacks); their
+    // blocks are still taken here so that every free amount comes out as
+    // the areas' sizes say.
+    for (int t = 0; t < max_threads; ++t) allocate_low(return_stack_size, 2);
+    place_stacks();
     sys.ScratchString = allocate_low(scratch_string_size, 3);
     init_string(sys.ScratchString, 255);
     sys.VideoStateBuffer = allocate_low(video_state_size, 4);
@@ -99,13 +117,8 @@ void open_help_file() {
 
 void allocate_stacks_and_tables() {
     sys.DefWord = uint32_t(-1);
-    for (int t = 0; t < max_threads; ++t)
-        sys.ParamStackTop[t] = allocate_any(param_stack_size, 9) + param_stack_size;
-    sys.ForthParamSp = sys.ParamStackTop[0];
-    for (int t = 0; t < max_threads; ++t) {
-        sys.SecondStackTop[t] = allocate_any(second_stack_size, 10) + second_stack_size;
-        sys.SecondStackPtr[t] = sys.SecondStackTop[t];
-    }
+    for (int t = 0; t < max_threads; ++t) allocate_any(param_stack_size, 9);
+    for (int t = 0; t < max_threads; ++t) allocate_any(second_stack_size, 10);
     sys.LoadFiles = allocate_any(load_file_records_size, 10);
     sys.DdirArea = allocate_any(ddir_area_size, 12);
     sys.DdirUsed = 0;
@@ -148,6 +161,7 @@ void load_keyboard_layout() {
             bios_print("\r\nFile \\KALVO\\KB_US.KKB not found or invalid.\r\n");
             break;
         case KeyFileStatus::bad_format: bios_print("\r\nBad keyboard file format\r\n"); break;
+        case KeyFileStatus::name_missing: end_with_invalid_key_file();
     }
     leave_program(1);
 }
@@ -156,7 +170,9 @@ void load_keyboard_layout() {
 // lays out the built-in variables.
 void place_system() {
     uint32_t size = settings.memory_size == 0xFFFFFFFF ? free_high_memory() : settings.memory_size;
-    sys.CodeBase = allocate_high(size, 21);
+    // The block holds at least the system's own code and variables, or
+    // nothing could ever be defined in it.
+    sys.CodeBase = allocate_high_at_least(size, system_image_size() + builtin_variables_size(), 21);
     sys.CodeHere = 0;
     sys.AreaTop = sys.CodeBase + size;
     sys.DataUsed = 0;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/process/stack_arena.h"
+
 #ifndef MAP_FIXED_NOREPLACE
 #define MAP_FIXED_NOREPLACE 0x100000
 #endif
@@ -33,7 +35,7 @@ bool map_fixed_memory() {
     // 1 MB; the ROM area above 0xC0000 is never touched and stays unmapped.
     mapped = map_at(low_pool_base, text_screen_base + text_screen_size - low_pool_base,
                     "memory below 1 MB") &&
-             map_at(high_pool_base, high_pool_size, "high memory pool");
+             map_at(high_pool_base, high_pool_size, "high memory pool") && map_stack_arena();
     return mapped;
 }
 

@@ -8,6 +8,7 @@
 //   0xA0000 .. 0xAFFFF  graphics memory window
 //   0xB8000 .. 0xBFFFF  colour text screen memory (8 pages of 4096 bytes)
 //   high_pool_base ...  high pool ("extended memory"), high_pool_size bytes
+//   stack_arena_base    the threads' stacks between guard pages (stack_arena.h)
 //
 // The high pool sits at a fixed address so that an application saved into an
 // executable finds the code dictionary at the same address in every run.
@@ -27,7 +28,7 @@ constexpr uint32_t high_pool_base = 0x20000000;
 constexpr uint32_t high_pool_size = 64u * 1024 * 1024;
 
 // Maps the fixed regions (low pool, graphics and text memory, high pool)
-// read, write and execute. Returns false, with a message on stderr, when an
+// read, write and execute, and the stack arena. Returns false, with a message on stderr, when an
 // address is already taken. Called once, first thing in the entry.
 bool map_fixed_memory();
 

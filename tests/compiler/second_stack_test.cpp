@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kernel/machine.h"
+#include "platform/process/exceptions.h"
 #include "platform/process/host_exit.h"
 #include "tests/support/child_reports.h"
 #include "tests/support/child_run.h"
@@ -163,15 +164,16 @@ TEST(SecondStack, TooFewCellsAreError99) {
 }
 
 // The eight cells below the top are the whole stack: a ninth push is
-// refused before it writes. The dword just below the stack's block keeps
-// what the test put there, seen on the way out of the child.
-uint32_t* below_second_stack = nullptr;
-void report_below_second_stack() {
-    const char* text = *below_second_stack == 0x5EC0DD00 ? "[below intact]" : "[below overwritten]";
+// refused by the check before it writes. The page below the stack is a
+// guard that a write would fault on, so the child reports on its way out
+// whether any fault was taken.
+constexpr uint32_t no_fault_seen = 0xFFFF;
+void report_faults_seen() {
+    const char* text = platform::last_fault().number == no_fault_seen ? "[no fault]" : "[a fault was taken]";
     (void)!write(child_output::fd, text, std::strlen(text));
 }
 
-TEST(SecondStack, ANinthCellIsError100AndWritesNothing) {
+TEST(SecondStack, ANinthCellIsError100RefusedBeforeItWrites) {
     const char* pushes[] = {"9 >r", "rdup", "rover", "rabove",
                             "1 >r 2 >r 3 >r 4 >r 5 >r 6 >r 7 >r 8 >r 9 >r"};
     for (const char* source : pushes) {
@@ -179,14 +181,13 @@ TEST(SecondStack, ANinthCellIsError100AndWritesNothing) {
             CompilerSession s;
             bool nine_pushes = std::strlen(source) > 10;
             set_second(nine_pushes ? Stack{} : Stack{1, 2, 3, 4, 5, 6, 7, 8});
-            below_second_stack = reinterpret_cast<uint32_t*>(uintptr_t(sys.SecondStackTop[0] - second_stack_size - 4));
-            *below_second_stack = 0x5EC0DD00;
-            platform::register_restore(report_below_second_stack);
+            const_cast<volatile platform::FaultRecord&>(platform::last_fault()).number = no_fault_seen;
+            platform::register_restore(report_faults_seen);
             s.line(source);
         });
         EXPECT_FALSE(r.returned()) << source;
         EXPECT_NE(r.output.find(second_overflow), std::string::npos) << source << " printed " << r.output;
-        EXPECT_NE(r.output.find("[below intact]"), std::string::npos) << source << " printed " << r.output;
+        EXPECT_NE(r.output.find("[no fault]"), std::string::npos) << source << " printed " << r.output;
     }
 }
 

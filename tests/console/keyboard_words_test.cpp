@@ -217,10 +217,12 @@ TEST(KbdFile, ReportsAShortFileAsABadFormat) {
     EXPECT_NE(r.find("Bad keyboard file format"), std::string::npos) << r;
 }
 
-TEST(KbdFile, StopsTheProgramOnALayoutWithoutTheKeyNames) {
+// The program goes on with the layout it had (the session test shows the
+// keys still named).
+TEST(KbdFile, RefusesALayoutWithoutTheKeyNamesAsABadFormat) {
     std::string r = kbd_file_report("EMPTY.KKB", std::string(2, '\0'), true);
-    EXPECT_EQ(r.rfind("1:", 0), 0u) << r;
-    EXPECT_NE(r.find("Invalid key file, at "), std::string::npos) << r;
+    EXPECT_EQ(r.find("Invalid key file"), std::string::npos) << r;
+    EXPECT_NE(r.find("Bad keyboard file format"), std::string::npos) << r;
 }
 
 }  // namespace

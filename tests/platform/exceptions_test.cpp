@@ -83,7 +83,7 @@ TEST_P(ExceptionsTest, ReachesTheEntryWithTheProcessorNumber) {
     kalvo::platform::exceptions_set_entry(trampoline.entry);
     auto run = trampoline.getCode<void (*)(const void*)>();
     run(routine.getCode());
-    kalvo::platform::exceptions_fault_taken();
+    kalvo::platform::exceptions_recovered();
     kalvo::platform::exceptions_set_entry(0);
     EXPECT_EQ(recorded, GetParam().number);
     EXPECT_EQ(kalvo::platform::last_fault().number, GetParam().number);
@@ -110,7 +110,7 @@ TEST(ExceptionsTest, TheFaultRecordNamesTheFaultingInstruction) {
     kalvo::platform::exceptions_install();
     kalvo::platform::exceptions_set_entry(trampoline.entry);
     trampoline.getCode<void (*)(const void*)>()(routine.getCode());
-    kalvo::platform::exceptions_fault_taken();
+    kalvo::platform::exceptions_recovered();
     kalvo::platform::exceptions_set_entry(0);
     EXPECT_EQ(kalvo::platform::last_fault().eip, uint32_t(uintptr_t(faulting)));
 }

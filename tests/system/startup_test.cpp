@@ -5,8 +5,10 @@
 #include "kernel/builtin_variables.h"
 #include "kernel/config_block.h"
 #include "kernel/data_records.h"
+#include "kernel/machine.h"
 #include "kernel/system_vars.h"
 #include "platform/process/memory_map.h"
+#include "platform/process/stack_arena.h"
 #include "tests/support/system_boot.h"
 
 namespace {
@@ -140,10 +142,35 @@ TEST(Startup, CommandArgumentWords) {
 TEST(Startup, LowAreasLieBelowOneMegabyte) {
     boot({"-m2000"});
     EXPECT_LT(sys.DosBuffer + 32768, 0xA0000u);
-    EXPECT_LT(sys.ReturnStackTop[31], 0xA0000u);
     EXPECT_LT(sys.ScratchString + 272, 0xA0000u);
     EXPECT_LT(sys.VideoStateBuffer + 128, 0xA0000u);
-    for (int t = 1; t < 32; ++t) EXPECT_EQ(sys.ReturnStackTop[t] - sys.ReturnStackTop[t - 1], 4096u);
+}
+
+// Every stack lies between guard pages: the byte below its deepest cell and
+// the byte at its top are guards that name it, its own cells are not.
+TEST(Startup, EachStackLiesBetweenGuards) {
+    using namespace kalvo;
+    using platform::GuardSide;
+    using platform::StackKind;
+    boot({"-m2000"});
+    struct Area {
+        StackKind kind;
+        const uint32_t* tops;
+        uint32_t size;
+    } stacks[] = {{StackKind::parameter, sys.ParamStackTop, param_stack_size},
+                  {StackKind::second, sys.SecondStackTop, second_stack_size},
+                  {StackKind::machine, sys.ReturnStackTop, return_stack_size}};
+    for (const Area& s : stacks)
+        for (int t = 0; t < max_threads; ++t) {
+            uint32_t top = s.tops[t], bottom = top - s.size;
+            platform::GuardHit below = platform::stack_guard_hit(bottom - 1), above = platform::stack_guard_hit(top);
+            EXPECT_EQ(below.side, GuardSide::below) << int(s.kind) << " " << t;
+            EXPECT_EQ(below.kind, s.kind);
+            EXPECT_EQ(below.thread, t);
+            EXPECT_EQ(above.side, s.kind == StackKind::machine ? GuardSide::above : GuardSide::none);
+            EXPECT_EQ(platform::stack_guard_hit(bottom).side, GuardSide::none);
+            EXPECT_EQ(platform::stack_guard_hit(top - 4).side, GuardSide::none);
+        }
 }
 
 }  // namespace
