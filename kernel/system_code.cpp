@@ -35,6 +35,7 @@ void raise_error_from_eax(int number) { raise_error(number); }
 // Leaves the Forth registers in the system variables and moves to the
 // active thread's system stack, aligned as the C++ calling convention wants.
 void emit_enter_cxx(SystemAsm& a) {
+    a.cld();  // C++ expects the direction flag clear; generated code may have set it
     a.mov(a.var(KALVO_SYSVAR_ADDR(ForthParamSp)), a.psp);
     a.mov(a.var(KALVO_SYSVAR_ADDR(ForthReturnSp)), a.rsp);
     a.mov(ecx, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
@@ -72,6 +73,7 @@ void emit_enter_forth(SystemAsm& a) {
     a.cld();
     a.call(eax);
     routines.forth_return = a.here();
+    a.cld();
     a.mov(a.var(KALVO_SYSVAR_ADDR(ForthParamSp)), a.psp);
     a.mov(ecx, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
     a.mov(esp, dword[ecx * 4 + KALVO_SYSVAR_ADDR(SystemSp)]);
@@ -117,7 +119,6 @@ void emit_exception_entry(SystemAsm& a) {
 
 // The Forth registers at the jump are the failing position.
 void emit_raise_error(SystemAsm& a) {
-    a.cld();
     a.mov(ebx, eax);
     emit_enter_cxx(a);
     a.sub(esp, 12);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +15,7 @@
 namespace kalvo::testing {
 
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env, const std::string& input) {
+                       const std::vector<std::string>& env, const std::string& input, ProgramLimits limits) {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return {};
     pid_t pid = fork();
@@ -39,7 +40,16 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     ProgramRun run;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open_fds = 2;
-    while (open_fds > 0 && poll(fds, 2, 20000) > 0) {
+    for (;;) {
+        if (open_fds == 0) break;
+        bool may_break = limits.break_after_ms >= 0 && !run.break_sent;
+        int ready = poll(fds, 2, may_break ? limits.break_after_ms : limits.silence_ms);
+        if (ready == 0 && may_break) {
+            kill(pid, SIGINT);
+            run.break_sent = true;
+            continue;
+        }
+        if (ready <= 0) break;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             char buf[4096];
@@ -52,6 +62,13 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
                 (i == 0 ? run.output : run.errors).append(buf, size_t(n));
             }
         }
+    }
+    // A program that went silent for the limit with its output still open
+    // hangs: it is killed, and its status says so (128 + SIGKILL).
+    if (open_fds > 0) {
+        kill(pid, SIGKILL);
+        for (pollfd& f : fds)
+            if (f.fd >= 0) close(f.fd);
     }
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
