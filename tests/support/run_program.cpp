@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,7 +16,8 @@
 namespace kalvo::testing {
 
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env, const std::string& input) {
+                       const std::vector<std::string>& env, const std::string& input,
+                       const RunSetup& setup) {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return {};
     pid_t pid = fork();
@@ -23,6 +26,7 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        for (int fd : setup.closed) close(fd);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -34,12 +38,18 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     close(in[0]);
     close(out[1]);
     close(err[1]);
-    (void)!write(in[1], input.data(), input.size());
+    if (!input.empty()) (void)!write(in[1], input.data(), input.size());
     close(in[1]);
     ProgramRun run;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open_fds = 2;
-    while (open_fds > 0 && poll(fds, 2, 20000) > 0) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(setup.limit_ms);
+    auto left_ms = [&] {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return int(left.count() > 0 ? left.count() : 0);
+    };
+    while (open_fds > 0 && poll(fds, 2, left_ms()) > 0) {
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             char buf[4096];
@@ -54,7 +64,17 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         }
     }
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+        if (left_ms() == 0) {
+            run.timed_out = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            break;
+        }
+        usleep(1000);
+    }
+    for (pollfd& f : fds)
+        if (f.fd >= 0) close(f.fd);
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return run;
 }

@@ -11,11 +11,19 @@ struct ProgramRun {
     int status = -1;       // exit status, or 128 + signal
     std::string output;    // standard output
     std::string errors;    // standard error
+    bool timed_out = false;
+};
+
+// How the child starts and how long it may take.
+struct RunSetup {
+    std::vector<int> closed;  // standard descriptors it starts without
+    int limit_ms = 60000;     // then it is killed and timed_out set
 };
 
 // env: extra NAME=VALUE settings; input: what standard input holds.
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env = {}, const std::string& input = "");
+                       const std::vector<std::string>& env = {}, const std::string& input = "",
+                       const RunSetup& setup = {});
 
 // A fresh drive root holding copies of the named files of the built drive
 // (paths relative to its root, such as "KALVO/KB_US.KKB").
