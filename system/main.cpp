@@ -1,6 +1,6 @@
-// The extender's entry: sets up the hosted PC (fixed memory, the program
-// segment prefix, the drive, the display and the processor exceptions), then
-// enters the system, which never returns.
+// The extender's entry: sets up the hosted PC (the standard descriptors, fixed
+// memory, the program segment prefix, the drive, the display and the processor
+// exceptions), then enters the system, which never returns.
 #include "platform/bios/video_bios.h"
 #include "platform/dos/dos_drive.h"
 #include "platform/frontends/console_frontend.h"
@@ -13,6 +13,7 @@
 
 int main(int argc, char** argv) {
     using namespace kalvo::platform;
+    standard_descriptors_init();
     if (!map_fixed_memory()) return 2;
     process_init(argc, argv);
     pools_init(process_area_end);

@@ -1,4 +1,5 @@
 #include "platform/devices/irq.h"
+#include "platform/process/host_exit.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,9 +11,11 @@
 namespace kalvo::platform {
 namespace {
 
-// The signal that stands for the processor's interrupt line. SIGINT is held
-// with it: the keyboard turns it into the break key through this line.
-constexpr int async_signal = SIGUSR1;
+// The signal that stands for the processor's interrupt line: a real-time
+// one, so that requests queue apart from anything sent from outside, and
+// SIGUSR1 and SIGUSR2 keep their default meaning. SIGINT is held with it: the
+// keyboard turns it into the break key through this line.
+int async_signal() { return SIGRTMIN; }
 
 // An 8259A as far as the system uses it: mask (OCW1), in-service bits, the
 // OCW3 read select and the ICW sequence that follows an ICW1.
@@ -56,6 +59,7 @@ volatile sig_atomic_t interrupts_on = 1;
 volatile sig_atomic_t delivering = 0;
 volatile sig_atomic_t asked_again = 0;
 volatile sig_atomic_t async_started = 0;
+volatile sig_atomic_t held_for_wait = 0;
 
 bool on_main_thread() {
     static thread_local const bool main = pid_t(syscall(SYS_gettid)) == getpid();
@@ -64,7 +68,7 @@ bool on_main_thread() {
 
 void signal_set(sigset_t* s) {
     sigemptyset(s);
-    sigaddset(s, async_signal);
+    sigaddset(s, async_signal());
     sigaddset(s, SIGINT);
 }
 void block_async(sigset_t* old) {
@@ -127,7 +131,15 @@ void run_delivery(IrqContext& ctx) {
     interrupts_on = was_on;
 }
 
-void on_async_signal(int, siginfo_t*, void* ucontext) {
+// Only this process's own requests stand for the line (tgkill from itself);
+// the signal sent from outside ends the process as its default action would.
+bool own_request(const siginfo_t* info) {
+    return info->si_code == SI_TKILL && info->si_pid == getpid();
+}
+
+void on_async_signal(int sig, siginfo_t* info, void* ucontext) {
+    if (!own_request(info)) host_exit_by_signal(sig);
+    if (held_for_wait) return;  // the wait delivers, synchronously
     if (delivering) {
         asked_again = 1;
         return;
@@ -238,9 +250,9 @@ void irq_service() {
 }
 
 void irq_request_async() {
-    if (!async_started) return;  // SIGUSR1 would end the process
+    if (!async_started) return;  // the signal would end the process
     pid_t pid = getpid();
-    syscall(SYS_tgkill, pid, pid, async_signal);
+    syscall(SYS_tgkill, pid, pid, async_signal());
 }
 
 void irq_start_async() {
@@ -250,9 +262,13 @@ void irq_start_async() {
     sa.sa_sigaction = on_async_signal;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
     signal_set(&sa.sa_mask);
-    sigaction(async_signal, &sa, nullptr);
+    sigaction(async_signal(), &sa, nullptr);
     async_started = 1;
 }
+
+int irq_async_signal() { return async_signal(); }
+
+void irq_hold_for_wait(bool hold) { held_for_wait = hold; }
 
 void irq_disable() {
     if (!on_main_thread()) return;

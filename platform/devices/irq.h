@@ -84,6 +84,15 @@ void irq_request_async();
 // cannot take a signal frame). Call once, on the main thread.
 void irq_start_async();
 
+// The signal behind irq_request_async: a real-time signal, held back with
+// SIGINT while interrupts are disabled. Sent from outside the process, it
+// ends the process as its default action would (host_exit_by_signal).
+int irq_async_signal();
+
+// For a wait that delivers synchronously around its sleep and sleeps with
+// the signal let through: while held, the signal only interrupts the sleep.
+void irq_hold_for_wait(bool hold);
+
 // The processor's interrupt flag for the system: while disabled no IRQ is
 // delivered in either way (the asynchronous signal is blocked). Readers of
 // the key FIFO take a code with interrupts disabled.

@@ -21,9 +21,11 @@ FrontEnd current = FrontEnd::stream;
 bool started = false;
 std::atomic<bool> stopped{false};
 
-// Signals that end the process by default and are nobody else's: the
-// processor exceptions and the keys' and timer's signals belong to others.
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+// The signals whose default action ends the process, besides SIGINT (the
+// break key), the processor faults (exceptions.cpp) and the real-time ones.
+constexpr int ending_signals[] = {SIGHUP,  SIGQUIT,   SIGABRT, SIGTERM, SIGALRM, SIGUSR1,
+                                  SIGUSR2, SIGPIPE,   SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ,
+                                  SIGIO,   SIGSTKFLT, SIGPWR,  SIGSYS};
 
 // The restore routine; async-signal-safe.
 void console_restore() {
@@ -34,25 +36,27 @@ void console_restore() {
     screen_dump_at_exit();
 }
 
-void on_ending_signal(int sig) {
-    run_restores();
-    struct sigaction dflt {};
-    dflt.sa_handler = SIG_DFL;
-    sigemptyset(&dflt.sa_mask);
-    sigaction(sig, &dflt, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(sig);
-    _exit(128 + sig);  // not reached: the default action ends the process
+void on_ending_signal(int sig) { host_exit_by_signal(sig); }
+
+// Only where the default action is still in force: an ignored signal ends
+// nothing, and one with a handler of its own (the interrupt line's, when
+// irq_start_async came first) decides for itself.
+void take_if_default(int sig, const struct sigaction& sa) {
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+        now.sa_handler == SIG_DFL)
+        sigaction(sig, &sa, nullptr);
 }
 
 void install_signal_handlers() {
     struct sigaction sa {};
     sa.sa_handler = on_ending_signal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : ending_signals) sigaction(sig, &sa, nullptr);
+    // On the alternate stack: generated code's small return stacks cannot
+    // take the frame. Everything held until host_exit_by_signal holds it.
+    sa.sa_flags = SA_ONSTACK;
+    sigfillset(&sa.sa_mask);
+    for (int sig : ending_signals) take_if_default(sig, sa);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take_if_default(sig, sa);
 }
 
 FrontEnd choose() {

@@ -10,9 +10,11 @@
 // (screen_dump.h).
 //
 // Starting the front end also registers its restore routine (terminal given
-// back, stream flushed, screen dumped) and handlers for SIGTERM, SIGHUP,
-// SIGQUIT and SIGABRT that run the restore routines and then die of the
-// signal.
+// back, stream flushed, screen dumped) and, for every signal whose default
+// action ends the process (SIGTERM, SIGHUP, SIGALRM, SIGUSR1, the real-time
+// signals...), a handler that runs the restore routines and then dies of the
+// signal. SIGINT is the break key, the processor faults are the system's
+// exceptions (exceptions.h), and a signal ignored at start stays ignored.
 #pragma once
 
 namespace kalvo::platform {

@@ -97,7 +97,7 @@ bool on_main_thread() { return pid_t(syscall(SYS_gettid)) == getpid(); }
 void block_async(sigset_t* old) {
     sigset_t s;
     sigemptyset(&s);
-    sigaddset(&s, SIGUSR1);
+    sigaddset(&s, irq_async_signal());
     sigaddset(&s, SIGINT);
     pthread_sigmask(SIG_BLOCK, &s, old);
 }
@@ -177,7 +177,7 @@ void install_sigint() {
     sa.sa_handler = on_sigint;
     sa.sa_flags = SA_ONSTACK | SA_RESTART;
     sigemptyset(&sa.sa_mask);
-    sigaddset(&sa.sa_mask, SIGUSR1);
+    sigaddset(&sa.sa_mask, irq_async_signal());
     sigaction(SIGINT, &sa, &previous_sigint);
 }
 
@@ -269,15 +269,18 @@ bool kbd_wait_input(int timeout_ms) {
     attach_source();
     if (!on_main_thread() || !irq_enabled()) return false;
     int64_t deadline = monotonic_ms() + (timeout_ms > 0 ? timeout_ms : 0);
-    // The asynchronous signal is held back throughout, so no asynchronous
-    // delivery leaves this function in the middle: a break that comes
-    // meanwhile is delivered here, synchronously. SIGINT may interrupt the
-    // wait itself. (Plain locals only: a handler runs from here.)
+    // No asynchronous delivery leaves this function in the middle: the
+    // asynchronous signal is held back but in the sleep, where it is held
+    // for the wait (it only wakes the sleep, and one sent from outside still
+    // ends the process); a break that comes meanwhile is delivered here,
+    // synchronously. SIGINT may interrupt the sleep too. (Plain locals only:
+    // a handler runs from here.)
     sigset_t caller_mask, wait_mask;
     block_async(&caller_mask);
     wait_mask = caller_mask;
-    sigaddset(&wait_mask, SIGUSR1);
+    sigdelset(&wait_mask, irq_async_signal());
     sigdelset(&wait_mask, SIGINT);
+    irq_hold_for_wait(true);
     bool delivered = false;
     for (;;) {
         uint32_t before = kbd_bytes_delivered();
@@ -302,6 +305,7 @@ bool kbd_wait_input(int timeout_ms) {
               timeout_ms < 0 ? nullptr : &ts, &wait_mask);
         if (key_ready_fd >= 0) drain_fd(key_ready_fd);
     }
+    irq_hold_for_wait(false);
     pthread_sigmask(SIG_SETMASK, &caller_mask, nullptr);
     return delivered;
 }

@@ -1,8 +1,10 @@
 #include "platform/frontends/screen_dump.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,11 +34,27 @@ int decimal(unsigned v, char* out) {
     return n;
 }
 
-}  // namespace
+enum class Dump { written, no_reader, failed };
 
-bool screen_dump_to(const char* path) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+// Opening without waiting: a FIFO that nobody reads would block the exit.
+// Writing waits again, so that a slow reader gets the whole dump.
+int open_for_dump(const char* path) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) return -1;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+Dump dump(const char* path) {
+    int fd = open_for_dump(path);
+    struct stat st;
+    if (fd < 0)
+        return errno == ENXIO && stat(path, &st) == 0 && S_ISFIFO(st.st_mode) ? Dump::no_reader
+                                                                              : Dump::failed;
     VideoView v = video_displayed_view();
     int cols = v.geometry.cols < max_cols ? v.geometry.cols : max_cols;
     char line[max_cols * cp437_utf8_max + 1];
@@ -56,8 +74,12 @@ bool screen_dump_to(const char* path) {
     n += decimal(v.page, tail + n);
     tail[n++] = '\n';
     ok = ok && screen_write(fd, tail, size_t(n));
-    return close(fd) == 0 && ok;
+    return close(fd) == 0 && ok ? Dump::written : Dump::failed;
 }
+
+}  // namespace
+
+bool screen_dump_to(const char* path) { return dump(path) == Dump::written; }
 
 void screen_dump_arm() {
     if (armed) return;
@@ -73,7 +95,14 @@ void screen_dump_arm() {
 
 void screen_dump_at_exit() {
     static const char failed[] = "kalvo: cannot write the screen dump to KALVO_SCREEN_DUMP\n";
-    if (armed && !screen_dump_to(dump_path)) screen_write(2, failed, sizeof failed - 1);
+    static const char no_reader[] =
+        "kalvo: KALVO_SCREEN_DUMP is a FIFO with no reader: the screen dump is skipped\n";
+    if (!armed) return;
+    switch (dump(dump_path)) {
+    case Dump::written: return;
+    case Dump::no_reader: screen_write(2, no_reader, sizeof no_reader - 1); return;
+    case Dump::failed: screen_write(2, failed, sizeof failed - 1); return;
+    }
 }
 
 }  // namespace kalvo::platform

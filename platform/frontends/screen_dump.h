@@ -8,13 +8,16 @@
 namespace kalvo::platform {
 
 // Writes the dump to path (created or truncated). Async-signal-safe
-// (open, write and close only). False when the file cannot be written.
+// (open, fcntl, write and close only). False when the file cannot be
+// written, a FIFO without a reader included (it is not waited for).
 bool screen_dump_to(const char* path);
 
 // Takes the file name from KALVO_SCREEN_DUMP; later calls change nothing.
 void screen_dump_arm();
 
-// At exit: the dump, when one was asked for. Async-signal-safe.
+// At exit: the dump, when one was asked for; a line on standard error when
+// it cannot be written or is skipped for a FIFO with no reader.
+// Async-signal-safe.
 void screen_dump_at_exit();
 
 }  // namespace kalvo::platform

@@ -1,7 +1,9 @@
 #include "platform/process/host_exit.h"
 
-#include <atomic>
+#include <signal.h>
 #include <unistd.h>
+
+#include <atomic>
 
 namespace kalvo::platform {
 namespace {
@@ -34,6 +36,23 @@ void run_restores() {
 void host_exit(int status) {
     run_restores();
     _exit(status);
+}
+
+void host_exit_by_signal(int sig) {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
+    run_restores();
+    struct sigaction dflt {};
+    dflt.sa_handler = SIG_DFL;
+    sigemptyset(&dflt.sa_mask);
+    sigaction(sig, &dflt, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    raise(sig);  // pending until unblocked: then the default action ends the process
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    _exit(128 + sig);  // not reached
 }
 
 }  // namespace kalvo::platform

@@ -15,6 +15,12 @@ void run_restores();
 // Runs the restore routines, then ends the process with the status.
 [[noreturn]] void host_exit(int status);
 
+// For a handler of a signal whose default action ends the process: runs the
+// restore routines with every signal held back (so that another ending signal
+// cannot cut them short), then dies of sig by its default action, so that
+// the exit status names the signal. Async-signal-safe.
+[[noreturn]] void host_exit_by_signal(int sig);
+
 // The stream front end ends with status 1 when an error was reported during
 // the run; the error routine notes each report here.
 void note_error_reported();

@@ -1,6 +1,9 @@
 #include "platform/process/process.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "platform/process/register_image.h"
@@ -32,6 +35,18 @@ void build_environment() {
 }
 
 }  // namespace
+
+void standard_descriptors_init() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        int null_fd = open("/dev/null", O_RDWR);
+        // The lowest free descriptor is this one, the ones below being open.
+        if (null_fd > fd) {
+            dup2(null_fd, fd);
+            close(null_fd);
+        }
+    }
+}
 
 void process_init(int argc, char** argv) {
     uint8_t* prefix = psp();

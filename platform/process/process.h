@@ -17,6 +17,12 @@ constexpr uint32_t process_area_end = environment_linear + environment_size;
 // prefix's 256 bytes.
 constexpr int command_tail_max = 126;
 
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that the
+// process started without, so that no descriptor of its own lands there: a
+// closed standard input reads as empty, closed output goes nowhere. Call
+// first, before anything opens a descriptor.
+void standard_descriptors_init();
+
 // Builds the prefix and the environment from the host arguments: the tail is
 // a blank, then the arguments joined by single blanks, cut beyond 126
 // characters.

@@ -83,7 +83,7 @@ TEST_F(HostKeyboard, BreakDuringAKeyWaitIsDeliveredThere) {
     // before the wait begins (on a loaded machine the reader may be first).
     sigset_t async_signal, before;
     sigemptyset(&async_signal);
-    sigaddset(&async_signal, SIGUSR1);
+    sigaddset(&async_signal, irq_async_signal());
     pthread_sigmask(SIG_BLOCK, &async_signal, &before);
     p.write_all("\x03");
     bool delivered = kbd_wait_input(generous_ms);

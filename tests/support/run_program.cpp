@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,7 +16,8 @@
 namespace kalvo::testing {
 
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env, const std::string& input, ProgramLimits limits) {
+                       const std::vector<std::string>& env, const std::string& input,
+                       const RunSetup& setup) {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return {};
     pid_t pid = fork();
@@ -24,6 +26,7 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        for (int fd : setup.closed) close(fd);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -35,16 +38,22 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     close(in[0]);
     close(out[1]);
     close(err[1]);
-    (void)!write(in[1], input.data(), input.size());
+    if (!input.empty()) (void)!write(in[1], input.data(), input.size());
     close(in[1]);
     ProgramRun run;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open_fds = 2;
-    for (;;) {
-        if (open_fds == 0) break;
-        bool may_break = limits.break_after_ms >= 0 && !run.break_sent;
-        int ready = poll(fds, 2, may_break ? limits.break_after_ms : limits.silence_ms);
-        if (ready == 0 && may_break) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(setup.limit_ms);
+    auto left_ms = [&] {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return int(left.count() > 0 ? left.count() : 0);
+    };
+    while (open_fds > 0) {
+        bool may_break = setup.break_after_ms >= 0 && !run.break_sent;
+        int wait_ms = may_break && setup.break_after_ms < left_ms() ? setup.break_after_ms : left_ms();
+        int ready = poll(fds, 2, wait_ms);
+        if (ready == 0 && may_break && left_ms() > 0) {
             kill(pid, SIGINT);
             run.break_sent = true;
             continue;
@@ -63,15 +72,18 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
             }
         }
     }
-    // A program that went silent for the limit with its output still open
-    // hangs: it is killed, and its status says so (128 + SIGKILL).
-    if (open_fds > 0) {
-        kill(pid, SIGKILL);
-        for (pollfd& f : fds)
-            if (f.fd >= 0) close(f.fd);
-    }
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+        if (left_ms() == 0) {
+            run.timed_out = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            break;
+        }
+        usleep(1000);
+    }
+    for (pollfd& f : fds)
+        if (f.fd >= 0) close(f.fd);
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return run;
 }

@@ -11,18 +11,21 @@ struct ProgramRun {
     int status = -1;       // exit status, or 128 + signal
     std::string output;    // standard output
     std::string errors;    // standard error
+    bool timed_out = false;
     bool break_sent = false;
 };
 
-struct ProgramLimits {
-    int silence_ms = 20000;    // silent this long without ending: killed (status 137)
-    int break_after_ms = -1;   // silent this long: sent the break key (SIGINT), once
+// How the child starts and how long it may take.
+struct RunSetup {
+    std::vector<int> closed;  // standard descriptors it starts without
+    int limit_ms = 60000;     // then it is killed and timed_out set
+    int break_after_ms = -1;  // silent this long: sent the break key (SIGINT), once
 };
 
 // env: extra NAME=VALUE settings; input: what standard input holds.
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
                        const std::vector<std::string>& env = {}, const std::string& input = "",
-                       ProgramLimits limits = {});
+                       const RunSetup& setup = {});
 
 // A fresh drive root holding copies of the named files of the built drive
 // (paths relative to its root, such as "KALVO/KB_US.KKB").

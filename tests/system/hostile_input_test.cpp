@@ -26,7 +26,7 @@ ProgramRun run_session(const std::string& input, const std::vector<std::string>&
                        int break_after_ms = -1) {
     std::string drive = make_drive({"KALVO/KB_US.KKB", "KALVO/KALVO.HLP", "KALVO/STARTUP.FTH", "KALVO/SHUTDOWN.FTH"});
     for (const auto& [name, bytes] : files) std::ofstream(drive + "/" + name, std::ios::binary) << bytes;
-    return run_program(KALVO_BIN, args, {"KALVO_DRIVE=" + drive}, input, {10000, break_after_ms});
+    return run_program(KALVO_BIN, args, {"KALVO_DRIVE=" + drive}, input, {{}, 10000, break_after_ms});
 }
 
 struct Row {

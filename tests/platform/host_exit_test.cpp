@@ -1,0 +1,243 @@
+// The ways out of the program that must leave the host as it was and must
+// not hang: a signal in the terminal front end, standard descriptors the
+// program starts without, a screen dump into a FIFO.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/devices/irq.h"
+#include "platform/frontends/screen_render.h"
+#include "tests/support/run_program.h"
+
+namespace kalvo::platform {
+namespace {
+
+using kalvo::testing::ProgramRun;
+using kalvo::testing::run_program;
+using kalvo::testing::RunSetup;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto start_bound = std::chrono::seconds(10);  // bounds, not timings
+constexpr int run_bound_ms = 10000;
+
+// ---- A signal in the terminal front end ------------------------------------
+
+// KALVO on a pseudo-terminal of its own, in its own session; the test keeps
+// the terminal's other side and the terminal itself to check its mode.
+class TerminalRun {
+public:
+    explicit TerminalRun(int ignored_signal = 0) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || grantpt(master_) || unlockpt(master_)) return;
+        char name[128];
+        if (ptsname_r(master_, name, sizeof name)) return;
+        terminal_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal_ < 0) return;
+        winsize ws{30, 100, 0, 0};
+        ioctl(terminal_, TIOCSWINSZ, &ws);
+        tcgetattr(terminal_, &before_);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            dup2(terminal_, 0);
+            dup2(terminal_, 1);
+            int null_fd = open("/dev/null", O_WRONLY);
+            dup2(null_fd, 2);
+            unsetenv("KALVO_FRONTEND");
+            unsetenv("KALVO_SCREEN_DUMP");
+            rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            if (ignored_signal) signal(ignored_signal, SIG_IGN);
+            execl(KALVO_BIN, KALVO_BIN, "-m200", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~TerminalRun() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (terminal_ >= 0) close(terminal_);
+        if (master_ >= 0) close(master_);
+    }
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+
+    // Reads what the program drew until text shows up.
+    bool wait_for(const std::string& text) {
+        for (auto end = Clock::now() + start_bound; Clock::now() < end;) {
+            if (drawn_.find(text) != std::string::npos) return true;
+            read_some(25);
+        }
+        return drawn_.find(text) != std::string::npos;
+    }
+    // Waits for the end, reading on; false when it did not come in time.
+    bool wait_for_end(int* wstatus) {
+        for (auto end = Clock::now() + start_bound; Clock::now() < end;) {
+            if (waitpid(pid_, wstatus, WNOHANG) == pid_) {
+                ended_ = true;
+                while (read_some(0)) {
+                }
+                return true;
+            }
+            read_some(5);
+        }
+        return false;
+    }
+    // Still running after a moment.
+    bool alive_after_a_while() {
+        for (int i = 0; i < 40; ++i) read_some(5);
+        return waitpid(pid_, nullptr, WNOHANG) == 0;
+    }
+    bool mode_as_before() const {
+        termios now{};
+        if (tcgetattr(terminal_, &now)) return false;
+        return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
+               now.c_cflag == before_.c_cflag && now.c_lflag == before_.c_lflag &&
+               std::memcmp(now.c_cc, before_.c_cc, sizeof now.c_cc) == 0;
+    }
+    const std::string& drawn() const { return drawn_; }
+
+private:
+    bool read_some(int timeout_ms) {
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, timeout_ms) <= 0) return false;
+        char buf[4096];
+        ssize_t n = read(master_, buf, sizeof buf);
+        if (n <= 0) return false;
+        drawn_.append(buf, size_t(n));
+        return true;
+    }
+    int master_ = -1, terminal_ = -1;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    termios before_{};
+    std::string drawn_;
+};
+
+struct SignalCase {
+    const char* name;
+    int sig;
+};
+
+void expect_given_back_and_ended_by(const SignalCase& c) {
+    TerminalRun run;
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_for("Memory free: ")) << run.drawn();
+    ASSERT_EQ(kill(run.pid(), c.sig), 0);
+    int wstatus = 0;
+    ASSERT_TRUE(run.wait_for_end(&wstatus)) << "still running";
+    ASSERT_TRUE(WIFSIGNALED(wstatus)) << "exit status " << WEXITSTATUS(wstatus);
+    EXPECT_EQ(WTERMSIG(wstatus), c.sig);
+    EXPECT_TRUE(run.mode_as_before()) << "the terminal is left raw";
+    size_t leave = run.drawn().rfind(terminal_leave_sequence);
+    ASSERT_NE(leave, std::string::npos) << "the alternate screen is left on";
+    EXPECT_LT(run.drawn().rfind(terminal_enter_sequence), leave);
+}
+
+TEST(HostExit, AnEndingSignalGivesTheTerminalBackAndEndsByThatSignal) {
+    const SignalCase cases[] = {
+        {"SIGALRM", SIGALRM},
+        {"SIGUSR1", SIGUSR1},
+        {"SIGUSR2", SIGUSR2},
+        {"SIGTERM", SIGTERM},
+        {"SIGHUP", SIGHUP},
+        {"SIGPIPE", SIGPIPE},
+        {"SIGVTALRM", SIGVTALRM},
+        {"the interrupt line's, from outside", irq_async_signal()},
+        {"SIGRTMIN+3", SIGRTMIN + 3},
+        {"SIGRTMAX", SIGRTMAX},
+    };
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_given_back_and_ended_by(c);
+    }
+}
+
+TEST(HostExit, ASignalIgnoredAtStartStaysIgnored) {
+    TerminalRun run(SIGHUP);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_for("Memory free: ")) << run.drawn();
+    ASSERT_EQ(kill(run.pid(), SIGHUP), 0);
+    EXPECT_TRUE(run.alive_after_a_while());
+    ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
+    int wstatus = 0;
+    ASSERT_TRUE(run.wait_for_end(&wstatus));
+    ASSERT_TRUE(WIFSIGNALED(wstatus));
+    EXPECT_EQ(WTERMSIG(wstatus), SIGTERM);
+    EXPECT_TRUE(run.mode_as_before());
+}
+
+// ---- Standard descriptors the program starts without -----------------------
+
+TEST(HostExit, ClosedStandardDescriptorsAreEmptyInputAndNowhereOutput) {
+    struct Case {
+        const char* name;
+        std::vector<int> closed;
+        std::string input, output;
+    } cases[] = {
+        {"standard input", {0}, "", ""},
+        {"all three", {0, 1, 2}, "", ""},
+        {"standard output", {1}, "1 2 + .\r", ""},
+        {"standard error", {2}, "1 2 + .\r", "(0) 1 2 + . 3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run = run_program(KALVO_BIN, {}, {}, c.input, RunSetup{c.closed, run_bound_ms});
+        ASSERT_FALSE(run.timed_out) << "it never ended";
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+    }
+}
+
+// ---- The screen dump into a FIFO -------------------------------------------
+
+TEST(HostExit, AScreenDumpIntoAFifoWithoutAReaderIsSkippedWithANote) {
+    const char note[] = "kalvo: KALVO_SCREEN_DUMP is a FIFO with no reader: the screen dump is skipped\n";
+    struct Case {
+        const char* name;
+        bool reader;
+    } cases[] = {{"no reader", false}, {"a reader", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char templ[] = "/tmp/kalvo-fifo-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        std::string fifo = std::string(templ) + "/dump";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        int reader = c.reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        ProgramRun run = run_program(KALVO_BIN, {}, {"KALVO_SCREEN_DUMP=" + fifo}, "1 2 + .\r",
+                                     RunSetup{{}, run_bound_ms});
+        std::string dump;
+        char buf[4096];
+        for (ssize_t n; reader >= 0 && (n = read(reader, buf, sizeof buf)) > 0;) dump.append(buf, size_t(n));
+        if (reader >= 0) close(reader);
+        unlink(fifo.c_str());
+        rmdir(templ);
+        ASSERT_FALSE(run.timed_out) << "it never ended";
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.output.find("(0) 1 2 + . 3\n"), std::string::npos) << run.output;
+        if (c.reader) {
+            EXPECT_EQ(run.errors, "");
+            EXPECT_NE(dump.find("(0) 1 2 + . 3 "), std::string::npos) << dump;
+            EXPECT_NE(dump.find("\ncursor "), std::string::npos) << dump;
+        } else {
+            EXPECT_EQ(run.errors, note);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kalvo::platform
