@@ -13,6 +13,12 @@
 // outside the root (or that loops) makes the whole name "access denied"; a
 // link to a missing entry inside the root is a missing file that cannot be
 // created through the link.
+//
+// The walk goes from directory descriptor to directory descriptor, from the
+// root's, never following a link on the host's side, and it ends in the
+// directory holding the entry. The services act on that directory and the
+// entry's name in it, so that the host tree changing meanwhile (a directory
+// swapped for a link out) cannot lead them outside.
 #pragma once
 #include <cstdint>
 
@@ -37,7 +43,8 @@ constexpr char drive_letter = 'C';
 
 // Sets the drive's root: host_root, or when it is nullptr the environment
 // variable KALVO_DRIVE, or when that is unset or empty the drive built with
-// the program. The root is kept in its canonical form (no links, no "..").
+// the program. The root is kept in its canonical form (no links, no ".."),
+// and open, for the walks to start from.
 // Also reads the host's time zone once, so that the date and time services
 // take no memory later.
 void drive_init(const char* host_root);
@@ -59,7 +66,12 @@ struct ResolvedName {
     EntryKind kind;
     bool read_only;         // DOS's read-only attribute: the owner may not write
     uint64_t device, inode; // the host file's identity, for the sharing checks
-    const char* host_path;  // valid until the next resolution
+    const char* host_path;  // for messages; valid until the next resolution
+    // The entry as the services reach it: a descriptor of the host directory
+    // holding it and its host name there ("." for the directory itself).
+    // Valid until the next resolution or release_resolved_name().
+    int directory;
+    const char* name;
 };
 
 // Resolves a NUL-terminated DOS name. Errors: 3 for a malformed name, a name
@@ -68,6 +80,9 @@ struct ResolvedName {
 // outside the root or round in a loop. With FinalLink::keep a link as the last
 // component is reported as such (delete removes the link, never its target).
 ResolvedName resolve_dos_name(const char* dos_name, FinalLink final_link);
+// Closes the directory the last resolution holds; a service calls it when
+// done with the name, and the next resolution does it anyway.
+void release_resolved_name();
 
 // DOS's code for a failed host call's errno.
 uint16_t dos_error_from_errno(int error_number);

@@ -119,7 +119,7 @@ DosResult take_handle(int fd, OpenMode mode, bool check_sharing) {
 DosResult open_existing(const ResolvedName& name, OpenMode mode, bool truncate) {
     if (name.kind != EntryKind::file) return fail(dos_access_denied);
     if (name.read_only && writes(mode.access)) return fail(dos_access_denied);
-    int fd = open(name.host_path, host_access_flags(mode.access) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = openat(name.directory, name.name, host_access_flags(mode.access) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return fail_errno();
     DosResult result = take_handle(fd, mode, true);
     if (!result.carry && truncate && ftruncate(fd, 0) != 0) {
@@ -132,8 +132,8 @@ DosResult open_existing(const ResolvedName& name, OpenMode mode, bool truncate) 
 
 DosResult create_new(const ResolvedName& name, OpenMode mode, uint16_t attributes) {
     mode_t permissions = (attributes & dos_attribute_read_only) ? 0444 : 0666;
-    int fd = open(name.host_path, host_access_flags(mode.access) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  permissions);
+    int fd = openat(name.directory, name.name,
+                    host_access_flags(mode.access) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
     if (fd < 0) return fail_errno();
     return take_handle(fd, mode, false);
 }
@@ -147,29 +147,39 @@ bool creatable_attributes(uint16_t attributes) {
     return (attributes & (dos_attribute_volume | dos_attribute_directory)) == 0;
 }
 
+// Resolves the name, has work act on it, and lets go of the directory the
+// resolution holds.
+template <typename Work>
+DosResult on_resolved(const char* name, FinalLink final_link, Work work) {
+    ResolvedName resolved = resolve_dos_name(name, final_link);
+    DosResult result = resolved.error ? fail(resolved.error) : work(resolved);
+    release_resolved_name();
+    return result;
+}
+
 }  // namespace
 
 DosResult dos_create(const char* name, uint16_t attributes) {
     if (!creatable_attributes(attributes)) return fail(dos_access_denied);
     if (free_handle() < 0) return fail(dos_too_many_open_files);
-    ResolvedName resolved = resolve_dos_name(name, FinalLink::follow);
-    if (resolved.error) return fail(resolved.error);
-    const OpenMode mode{access_read_write, share_compatibility};
-    if (resolved.kind == EntryKind::missing) return create_new(resolved, mode, attributes);
-    DosResult result = open_existing(resolved, mode, true);
-    if (!result.carry && (attributes & dos_attribute_read_only))
-        fchmod(open_files[result.value].fd, 0444);
-    return result;
+    return on_resolved(name, FinalLink::follow, [&](const ResolvedName& resolved) {
+        const OpenMode mode{access_read_write, share_compatibility};
+        if (resolved.kind == EntryKind::missing) return create_new(resolved, mode, attributes);
+        DosResult result = open_existing(resolved, mode, true);
+        if (!result.carry && (attributes & dos_attribute_read_only))
+            fchmod(open_files[result.value].fd, 0444);
+        return result;
+    });
 }
 
 DosResult dos_open(const char* name, uint8_t mode_byte) {
     OpenMode mode;
     if (!decode_mode(mode_byte, mode)) return fail(dos_invalid_access_code);
     if (free_handle() < 0) return fail(dos_too_many_open_files);
-    ResolvedName resolved = resolve_dos_name(name, FinalLink::follow);
-    if (resolved.error) return fail(resolved.error);
-    if (absent(resolved)) return fail(dos_file_not_found);
-    return open_existing(resolved, mode, false);
+    return on_resolved(name, FinalLink::follow, [&](const ResolvedName& resolved) {
+        if (absent(resolved)) return fail(dos_file_not_found);
+        return open_existing(resolved, mode, false);
+    });
 }
 
 DosResult dos_extended_open(const char* name, uint16_t mode_word, uint16_t attributes, uint16_t action,
@@ -179,24 +189,23 @@ DosResult dos_extended_open(const char* name, uint16_t mode_word, uint16_t attri
     uint16_t if_exists = action & 0x0F, if_missing = (action >> 4) & 0x0F;
     if (if_exists > 2 || if_missing > 1 || (action & 0xFF00)) return fail(dos_invalid_function);
     if (free_handle() < 0) return fail(dos_too_many_open_files);
-    ResolvedName resolved = resolve_dos_name(name, FinalLink::follow);
-    if (resolved.error) return fail(resolved.error);
-
-    uint16_t taken;
-    DosResult result;
-    if (absent(resolved)) {
-        if (if_missing == 0) return fail(dos_file_not_found);
-        if (resolved.kind == EntryKind::unreachable || !creatable_attributes(attributes))
-            return fail(dos_access_denied);
-        result = create_new(resolved, mode, attributes);
-        taken = 2;
-    } else {
-        if (resolved.kind == EntryKind::file && if_exists == 0) return fail(dos_file_exists);
-        result = open_existing(resolved, mode, if_exists == 2);
-        taken = if_exists == 2 ? 3 : 1;
-    }
-    if (!result.carry && action_taken) *action_taken = taken;
-    return result;
+    return on_resolved(name, FinalLink::follow, [&](const ResolvedName& resolved) {
+        uint16_t taken;
+        DosResult result;
+        if (absent(resolved)) {
+            if (if_missing == 0) return fail(dos_file_not_found);
+            if (resolved.kind == EntryKind::unreachable || !creatable_attributes(attributes))
+                return fail(dos_access_denied);
+            result = create_new(resolved, mode, attributes);
+            taken = 2;
+        } else {
+            if (resolved.kind == EntryKind::file && if_exists == 0) return fail(dos_file_exists);
+            result = open_existing(resolved, mode, if_exists == 2);
+            taken = if_exists == 2 ? 3 : 1;
+        }
+        if (!result.carry && action_taken) *action_taken = taken;
+        return result;
+    });
 }
 
 DosResult dos_close(uint16_t handle) {
@@ -266,23 +275,23 @@ DosResult dos_seek(uint16_t handle, int32_t offset, uint8_t origin) {
 }
 
 DosResult dos_delete(const char* name) {
-    ResolvedName resolved = resolve_dos_name(name, FinalLink::keep);
-    if (resolved.error) return fail(resolved.error);
-    if (absent(resolved)) return fail(dos_file_not_found);
-    if (resolved.kind == EntryKind::directory) return fail(dos_access_denied);
-    // A link or a device entry goes without its target; a file only when free.
-    if (resolved.kind == EntryKind::file && (resolved.read_only || is_open(resolved.device, resolved.inode)))
-        return fail(dos_access_denied);
-    if (unlink(resolved.host_path) != 0) return fail_errno();
-    return ok(0);
+    return on_resolved(name, FinalLink::keep, [](const ResolvedName& resolved) {
+        if (absent(resolved)) return fail(dos_file_not_found);
+        if (resolved.kind == EntryKind::directory) return fail(dos_access_denied);
+        // A link or a device entry goes without its target; a file only when free.
+        if (resolved.kind == EntryKind::file && (resolved.read_only || is_open(resolved.device, resolved.inode)))
+            return fail(dos_access_denied);
+        if (unlinkat(resolved.directory, resolved.name, 0) != 0) return fail_errno();
+        return ok(0);
+    });
 }
 
 DosResult dos_get_attributes(const char* name) {
-    ResolvedName resolved = resolve_dos_name(name, FinalLink::follow);
-    if (resolved.error) return fail(resolved.error);
-    if (absent(resolved)) return fail(dos_file_not_found);
-    if (resolved.kind == EntryKind::directory) return ok(dos_attribute_directory);
-    return ok(dos_attribute_archive | (resolved.read_only ? dos_attribute_read_only : 0));
+    return on_resolved(name, FinalLink::follow, [](const ResolvedName& resolved) {
+        if (absent(resolved)) return fail(dos_file_not_found);
+        if (resolved.kind == EntryKind::directory) return ok(dos_attribute_directory);
+        return ok(dos_attribute_archive | (resolved.read_only ? dos_attribute_read_only : 0));
+    });
 }
 
 DosDate dos_get_date() {
