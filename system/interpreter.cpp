@@ -2,7 +2,7 @@
 
 #include "compiler/codegen.h"
 #include "console/console_output.h"
-#include "console/line_reader.h"
+#include "console/line_editor.h"
 #include "console/number_conversion.h"
 #include "dictionary/builtin_words.h"
 #include "dictionary/dictionary.h"
@@ -15,14 +15,13 @@
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
 #include "kernel/word_records.h"
-#include "platform/process/exceptions.h"
 #include "system/bye_words.h"
 #include "system/quit.h"
 
 namespace kalvo {
 namespace {
 
-constexpr uint32_t console_line_max = 255;
+constexpr uint8_t console_line_max = 255;
 
 bool same_text(const char* a, const char* b) {
     while (*a && *a == *b) ++a, ++b;
@@ -134,10 +133,7 @@ char* next_line() {
     }
     console_cr();
     if (!sys.State) print_prompt();
-    // Back at the console: a fault from here on is a new one.
-    platform::exceptions_recovered();
-    uint32_t length = read_console_line(sys.InputLine, console_line_max);
-    sys.InputLine[length + 1] = 0;
+    _readline(sys.InputLine, console_line_max);
     console_emit(' ');
     return sys.InputLine;
 }
