@@ -368,6 +368,19 @@ TEST_F(ScreenWords, LetterCase) {
     }
 }
 
+// The system's fixed texts (here those of .S) go through write string in
+// ScreenBackground and advance the cursor; the numbers between them are
+// teletype output, which keeps the attributes on the screen.
+TEST_F(ScreenWords, SystemTextsCarryScreenBackgroundNumbersKeepTheCells) {
+    run("0 3 80 0x44 32 !xynachar 0x2B ScreenBackground ! 0 ?UpdateCursor ! 0 3 gotoXY 7 .S");
+    EXPECT_EQ(text(0, 0, 3, 10), "Stack: 7  ");
+    EXPECT_EQ(attr(0, 0, 3), 0x2B);
+    EXPECT_EQ(attr(0, 6, 3), 0x2B);
+    EXPECT_EQ(attr(0, 7, 3), 0x44);
+    EXPECT_EQ(cursor(), (std::vector<int>{9, 3}));
+    EXPECT_EQ(variable_cell(var_UpdateCursor), 0);
+}
+
 // rt_." is reached from built-in code with its text inline after the call.
 uint32_t rt_dot_quote_load = 0;
 const char* inline_text = nullptr;
