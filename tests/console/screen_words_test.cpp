@@ -332,6 +332,35 @@ TEST_F(ScreenWords, FontsAndModesReadTheGeometryAgain) {
     EXPECT_EQ(run("GetVideoMode"), Stack{1});
 }
 
+// The BIOS's change hook runs inside the calls that change the screen: there
+// the break counter shows whether the word holds Ctrl-Break off.
+std::vector<uint32_t> counters_seen;
+void note_break_counter() { counters_seen.push_back(sys.BreakCounter); }
+
+TEST_F(ScreenWords, BiosCallsHoldCtrlBreakOffExceptTheFontLoads) {
+    struct Case {
+        const char* source;
+        bool held;
+    } cases[] = {
+        {"65 emit", true},          {"s\" ab\" type", true},     {"3 spaces", true},
+        {"5 5 gotoXY", true},       {"6 gotoX", true},           {"1 1 66 !xychar", true},
+        {"1 1 0x1E 66 !xyachar", true}, {"1 1 3 66 !xynchar", true}, {"s\" ab\" !string", true},
+        {"0 0 s\" ab\" !xystring", true}, {"0 0 s\" a~(1)b\" !xylstring", true}, {"2 clrline", true},
+        {"clreol", true},           {"cls", true},               {"page>", true},
+        {"1 cursor", true},         {"3 SetVideoMode", true},    {".S", true},
+        {"loadcharset_8x8", false}, {"loadcharset_8x16", false},
+    };
+    for (const Case& c : cases) {
+        counters_seen.clear();
+        platform::video_set_hooks(nullptr, note_break_counter);
+        run(c.source);
+        platform::video_set_hooks(nullptr, nullptr);
+        ASSERT_FALSE(counters_seen.empty()) << c.source;
+        for (uint32_t n : counters_seen) EXPECT_EQ(n > 0, c.held) << c.source;
+        EXPECT_EQ(sys.BreakCounter, 0u) << c.source;
+    }
+}
+
 TEST(ScreenGeometry, ThePageCountIsOneToEight) {
     struct Case {
         uint8_t reported;
