@@ -1,22 +1,22 @@
 #include "console/console_output.h"
 
 #include "console/number_conversion.h"
+#include "kernel/bios_output.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/ctrl_break.h"
-#include "platform/bios/video_bios.h"
 
 namespace kalvo {
 
 void console_emit(uint8_t ch) {
     ctrl_break_off();
-    platform::video_teletype(ch);
+    bios_teletype(ch);
     ctrl_break_restore();
 }
 
+// Each character is a BIOS call of its own: a break waits for one
+// character, not for the whole text.
 void console_type_n(const char* text, uint32_t length) {
-    ctrl_break_off();
-    for (uint32_t i = 0; i < length; ++i) platform::video_teletype(uint8_t(text[i]));
-    ctrl_break_restore();
+    for (uint32_t i = 0; i < length; ++i) console_emit(uint8_t(text[i]));
 }
 
 void console_type(const char* text) {
@@ -26,6 +26,10 @@ void console_type(const char* text) {
 }
 
 void console_cr() { console_type("\r\n"); }
+
+void console_spaces(int32_t n) {
+    for (; n > 0; --n) console_emit(' ');
+}
 
 void console_print_number(int32_t n) {
     char digits[40];

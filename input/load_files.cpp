@@ -132,7 +132,7 @@ void load_file(const char* name) {
     std::memcpy(r->FileName, full, name_field);
     if (sys.BannerFlag && sys.LoadDepth == 0 && !sys.ShutdownFlag) {
         console_cr();
-        console_type("Compiling ");
+        console_message("Compiling ");
     }
     r->LineNo = 0;
     r->LineStart = r->Buffer;
@@ -155,7 +155,7 @@ char* read_load_line() {
         if (i + 1 < bytes) {
             if (buf[i + 1] != '\n') {
                 // A carriage return alone: the file is not a source file.
-                console_type("?");
+                console_message("?");
                 leave_program(1);
             }
             return take_line(r, r->NextLine, i, i + 2);

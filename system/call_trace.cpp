@@ -49,7 +49,7 @@ void print_call_trace(uint32_t thread, uint32_t rsp) {
     // A C++ word body that runs Forth code again leaves run_forth's return
     // address between the two stretches of calls: no word's, not shown.
     uint32_t run_forth_return = relocated(system_routines().forth_return);
-    console_type("Calls: ");
+    console_message("Calls: ");
     for (uint32_t p = rsp; p < end; p += cell_size) {
         uint32_t value = cell_at(p);
         if (value != run_forth_return) print_cell(value);

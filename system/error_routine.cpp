@@ -44,7 +44,7 @@ int32_t take_open_definition() {
 // Step 4.
 void print_live_threads() {
     if (sys.NbThreadsRunning <= 1) return;
-    console_type("Threads running: ");
+    console_message("Threads running: ");
     for (int t = 0; t < max_threads; ++t) {
         if (sys.ThreadLive[t] != 0xFF) continue;
         console_print_number(t);
@@ -67,11 +67,11 @@ bool close_load_files() {
     if (sys.LoadDepth == 0) return false;
     LoadPlace place;
     if (!close_all_load_files(place)) return false;
-    console_type("File: ");
+    console_message("File: ");
     console_type(place.name);
-    console_type("  Line: ");
+    console_message("  Line: ");
     console_print_number(int32_t(place.line));
-    console_type("  Col: ");
+    console_message("  Col: ");
     console_print_number(int32_t(place.column));
     console_cr();
     return true;
@@ -86,12 +86,12 @@ void print_message_line(const ErrorRequest& r) {
     }
     if (r.text) {
         console_type(r.text);
-        console_type(r.line ? " " : " : ");
+        console_message(r.line ? " " : " : ");
     }
     if (r.line) {
-        console_type("(line #");
+        console_message("(line #");
         console_print_number(int32_t(r.line));
-        console_type(") : ");
+        console_message(") : ");
     }
     console_type(table_message(error_table(), r.number));
 }
@@ -152,7 +152,7 @@ void error_routine(const ErrorRequest& r, FailingPosition at) {
     // 5.
     variable_cell(var_base) = 10;
     if (thread != 0) {
-        console_type("Active thread was thread #");
+        console_message("Active thread was thread #");
         console_print_number(int32_t(thread));
         console_cr();
     }
@@ -163,7 +163,7 @@ void error_routine(const ErrorRequest& r, FailingPosition at) {
     // 8.
     sys.ForthReturnSp = sys.ReturnStackTop[0];
     if (thread != 0) {
-        console_type("Thread #");
+        console_message("Thread #");
         console_print_number(int32_t(thread));
         console_cr();
     }

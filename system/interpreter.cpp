@@ -34,11 +34,11 @@ void print_prompt() {
     int32_t saved = update_cursor;
     update_cursor = -1;
     if (uint8_t(variable_cell(var_ok))) {
-        console_type("ok ");
+        console_message("ok ");
     } else {
-        console_emit('(');
+        console_message("(");
         console_print_decimal(int32_t(param_depth()));
-        console_type(") ");
+        console_message(") ");
     }
     update_cursor = saved;
 }

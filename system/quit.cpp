@@ -41,16 +41,16 @@ void reset_stacks() {
 void print_banner() {
     // The month comes from $month's table (index 3 gives "Apr").
     console_cr();
-    console_type("KALVO v0.49.a Apr-18-1996");
+    console_message("KALVO v0.49.a Apr-18-1996");
     console_cr();
 #if KALVO_RUNTIME_EDITION
-    console_type("   Turnkey edition (no editor, no on-line help, ...)\r\n");
+    console_message("   Turnkey edition (no editor, no on-line help, ...)\r\n");
 #endif
-    console_type("Memory free: ");
+    console_message("Memory free: ");
     console_print_decimal(int32_t(sys.AreaTop - sys.DataUsed - (sys.CodeBase + sys.CodeHere)));
-    console_type(" bytes\r\n(Lomem free: ");
+    console_message(" bytes\r\n(Lomem free: ");
     console_print_decimal(int32_t(free_low_memory()));
-    console_type(")");
+    console_message(")");
     console_cr();
 }
 

@@ -4,6 +4,9 @@
 
 #include "console/key_table.h"
 #include "console/keyboard_driver.h"
+#include "console/marked_strings.h"
+#include "console/screen_modes.h"
+#include "console/screen_pages.h"
 #include "dictionary/dictionary_setup.h"
 #include "input/load_files.h"
 #include "kernel/allocation.h"
@@ -16,7 +19,6 @@
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
 #include "platform/bios/system_bios.h"
-#include "platform/bios/video_bios.h"
 #include "platform/dos/dos_files.h"
 #include "platform/process/exceptions.h"
 #include "platform/process/register_image.h"
@@ -189,14 +191,9 @@ void place_system() {
     variable_cell(var_MaxNbThreads) = max_threads;
 }
 
-void int10(platform::RegImage& r) { platform::video_int10(r); }
-
 void init_screen_state() {
-    platform::RegImage r;
-    r.set_ah(0x05);  // 0 >page
-    r.set_al(0);
-    int10(r);
-    variable_cell(var_page_no) = 0;
+    select_page(0);
+    reset_marked_strings();
     init_string_variable(var_dir_string, 63);
     init_string_variable(var_null_string, 0);
     init_string_variable(var_LineSep_string, 3);
@@ -220,31 +217,12 @@ void init_editor_settings() {
 }
 #endif
 
-// Mode, columns, rows and pages as the BIOS reports them.
-void read_video_geometry() {
-    platform::RegImage r;
-    r.set_ah(0x0F);
-    int10(r);
-    variable_cell(var_cols) = r.ah();
-    r = {};
-    r.eax = 0x1130;
-    int10(r);
-    variable_cell(var_rows) = r.dl() + 1;
-    r = {};
-    r.set_ah(0x1B);
-    r.es = uint16_t(sys.VideoStateBuffer >> 4);
-    r.edi = sys.VideoStateBuffer & 15;
-    int10(r);
-    uint8_t pages = reinterpret_cast<const uint8_t*>(uintptr_t(sys.VideoStateBuffer))[0x29];
-    variable_cell(var_pages) = pages == 0 ? 8 : pages;
-}
-
 void set_system_flags() {
     variable_cell(var_base) = 10;
     constexpr int32_t black = 0, light_gray = 7;
     variable_cell(var_ScreenBackground) = black * 16 + light_gray;
     variable_cell(var_UpdateCursor) = -1;
-    read_video_geometry();
+    read_screen_geometry();
     sys.ContextVoc = 0;
     sys.CurrentVoc = 0;
     variable_cell(var_DustThreshold) = -1;

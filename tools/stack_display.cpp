@@ -10,10 +10,10 @@ void print_stack(uint32_t psp, uint32_t top) {
     // Never read outside the block: its 16 cells are all a stack can hold.
     if (psp < top - param_stack_size) psp = top - param_stack_size;
     if (psp >= top) {
-        console_type("Stack: empty");
+        console_message("Stack: empty");
         return;
     }
-    console_type("Stack: ");
+    console_message("Stack: ");
     for (uint32_t p = top - cell_size; p >= psp; p -= cell_size) {
         console_print_number(*reinterpret_cast<const int32_t*>(uintptr_t(p)));
         console_emit(' ');

@@ -5,12 +5,16 @@
 
 namespace kalvo::platform {
 
-// Where the prefix and the environment block lie in low memory; the low pool
-// starts after them.
+// Where the prefix and the environment block lie in low memory, then the
+// program's own low data: the buffers of its own that a BIOS service must
+// read (a DOS program's data lies below 1 MB; this one's does not). The low
+// pool starts after them.
 constexpr uint32_t psp_linear = 0x10000;
 constexpr uint32_t environment_linear = 0x10100;
 constexpr uint32_t environment_size = 0x300;
-constexpr uint32_t process_area_end = environment_linear + environment_size;
+constexpr uint32_t program_low_data_linear = environment_linear + environment_size;
+constexpr uint32_t program_low_data_size = 0x100;
+constexpr uint32_t process_area_end = program_low_data_linear + program_low_data_size;
 
 // The command tail holds at most 126 characters: a length byte at 0x80, the
 // text from 0x81 and the carriage return that ends it, all inside the
