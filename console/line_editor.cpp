@@ -1,62 +1,25 @@
 #include "console/line_editor.h"
 
 #include "console/console_output.h"
+#include "console/cursor.h"
 #include "console/key_table.h"
 #include "console/keyboard_driver.h"
+#include "console/screen_pages.h"
+#include "console/video_services.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/ctrl_break.h"
 #include "kernel/program_exit.h"
-#include "platform/bios/video_bios.h"
 #include "platform/process/exceptions.h"
-#include "platform/process/register_image.h"
 
 namespace kalvo {
 namespace {
 
-// ---------------------------------------------------------------------------
-// The screen through the video BIOS (int 10h), one call each, on the output
-// page `page#`; every call holds Ctrl-Break off as all BIOS work does.
-
-void video_call(platform::RegImage& r) {
-    ctrl_break_off();
-    platform::video_int10(r);
-    ctrl_break_restore();
-}
-
-uint8_t output_page() { return uint8_t(variable_cell(var_page_no)); }
-
-// `>page`: the page becomes the output page and the displayed one.
-void show_page(uint8_t page) {
-    variable_cell(var_page_no) = page;
-    platform::RegImage r;
-    r.set_ah(0x05);
-    r.set_al(page);
-    video_call(r);
-}
-
-platform::CursorPos read_cursor() {
-    platform::RegImage r;
-    r.set_ah(0x03);
-    r.set_bh(output_page());
-    video_call(r);
-    return {r.dl(), r.dh()};
-}
-
-void set_cursor(uint8_t x, uint8_t y) {
-    platform::RegImage r;
-    r.set_ah(0x02);
-    r.set_bh(output_page());
-    r.set_dl(x);
-    r.set_dh(y);
-    video_call(r);
-}
-
-// The columns of the mode in use, where the teletype wraps (AH=0Fh).
+// The columns of the mode in use, where the teletype wraps.
 uint8_t screen_columns() {
-    platform::RegImage r;
-    r.set_ah(0x0F);
-    video_call(r);
-    return r.ah();
+    ctrl_break_off();
+    uint8_t columns = bios_columns();
+    ctrl_break_restore();
+    return columns;
 }
 
 // ---------------------------------------------------------------------------
@@ -100,7 +63,7 @@ struct LineEdit {
 LineEdit line;
 
 void start_line() {
-    platform::CursorPos at = read_cursor();
+    ScreenXY at = cursor_position();
     line.row = at.y;
     line.column = at.x;
     line.columns = screen_columns();
@@ -113,14 +76,14 @@ uint32_t cell_of(uint32_t i) { return uint32_t(line.column) + i; }
 void place_cursor(uint32_t i) {
     uint32_t cell = cell_of(i);
     int y = line.row + int(cell / line.columns);
-    set_cursor(uint8_t(cell % line.columns), uint8_t(y < 0 ? 0 : y));  // a start scrolled off the top: row 0
+    set_cursor_position(int32_t(cell % line.columns), y < 0 ? 0 : y);  // a start scrolled off the top: row 0
 }
 
 // After teletype output that left the cursor at character i: when the
 // output scrolled the page, the line's start went up as many rows. A cursor
 // in another column tells nothing (the text went to another page).
 void follow_scroll(uint32_t i) {
-    platform::CursorPos at = read_cursor();
+    ScreenXY at = cursor_position();
     uint32_t cell = cell_of(i);
     if (at.x == cell % line.columns) line.row = at.y - int(cell / line.columns);
 }
@@ -191,7 +154,7 @@ void switch_page(uint16_t code) {
     if (line.index != 0) return;
     int32_t page = code - key_alt_1;
     if (page >= variable_cell(var_pages)) return;
-    show_page(uint8_t(page));
+    select_page(int32_t(page));
     start_line();
 }
 
