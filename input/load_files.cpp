@@ -4,6 +4,7 @@
 
 #include "console/console_output.h"
 #include "files/dos_file_errors.h"
+#include "files/file_primitives.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/ctrl_break.h"
 #include "kernel/data_records.h"
@@ -11,7 +12,6 @@
 #include "kernel/program_exit.h"
 #include "kernel/system_vars.h"
 #include "kernel/word_records.h"
-#include "platform/dos/dos_files.h"
 
 namespace kalvo {
 namespace {
@@ -32,15 +32,13 @@ char* buffer_of(const LoadFileRecord* r) { return reinterpret_cast<char*>(uintpt
 // Reads the next block at BufPos + NextLine; NULs inside the text become
 // blanks so that the line scan sees only real ends.
 void refill(LoadFileRecord* r, int level) {
-    ctrl_break_off();
-    platform::DosResult sought = platform::dos_seek(r->Handle, int32_t(r->BufPos + r->NextLine), 0);
+    FileResult sought = file_seek(r->Handle, 0, int32_t(r->BufPos + r->NextLine));
     if (sought.carry) raise_error_text(file_error_of(sought.value), r->FileName);
     r->BufPos += r->NextLine;
     r->NextLine = 0;
     char* buf = buffer_of(r);
-    platform::DosResult got = platform::dos_read(r->Handle, buf, load_buffer_chars);
+    FileResult got = file_read(r->Handle, buf, load_buffer_chars);
     if (got.carry) raise_error_text(file_error_of(got.value), r->FileName);
-    ctrl_break_restore();
     buffer_bytes[level] = got.value;
     for (uint32_t i = 0; i < got.value; ++i)
         if (buf[i] == 0) buf[i] = ' ';
@@ -74,9 +72,11 @@ bool complete_name(const char* name, char (&out)[name_field]) {
 }
 
 // The buffer keeps its text: an error report may still name a token in it.
+// The record is free before the close, which may raise a pending break.
 void close_record(LoadFileRecord* r) {
-    if (r->Handle) platform::dos_close(r->Handle);
+    uint16_t handle = r->Handle;
     r->Handle = 0;
+    if (handle) file_close(handle);
 }
 
 // The end of the innermost file.
@@ -121,10 +121,14 @@ void load_file(const char* name) {
     if (!complete_name(name, full)) raise_error_text(err_path_not_found, name);
     // Five levels exist; a sixth file is refused like DOS refuses a handle.
     if (sys.LoadDepth >= uint32_t(load_files_max)) raise_error_text(err_too_many_files, full);
+    // The file is a load file before a break can be taken, so that the
+    // error routine closes it.
     ctrl_break_off();
-    platform::DosResult opened = platform::dos_open(full, open_read_deny_all);
-    ctrl_break_restore();
-    if (opened.carry) raise_error_text(file_error_of(opened.value), full);
+    FileResult opened = file_open(full, open_read_deny_all);
+    if (opened.carry) {
+        ctrl_break_restore();
+        raise_error_text(file_error_of(opened.value), full);
+    }
     int level = int(sys.LoadDepth);
     LoadFileRecord* r = load_file_record(level);
     r->Handle = uint16_t(opened.value);
@@ -138,6 +142,7 @@ void load_file(const char* name) {
     r->LineStart = r->Buffer;
     r->Column = 1;
     ++sys.LoadDepth;
+    ctrl_break_restore();
     r->BufPos = 0;
     r->NextLine = 0;
     refill(r, level);
@@ -166,8 +171,7 @@ char* read_load_line() {
             // the two NULs, is taken as one line.
             return take_line(r, 0, bytes - 1, bytes - 1);
         }
-        uint32_t rest_start = r->NextLine;
-        uint32_t rest = bytes - rest_start;
+        uint32_t rest = bytes - r->NextLine;
         refill(r, level);
         if (buffer_bytes[level] == 0) return end_of_file(r);
         if (buffer_bytes[level] == rest) {
@@ -175,7 +179,6 @@ char* read_load_line() {
             // without CR LF (a lone CR at the very end included).
             uint32_t end = rest;
             if (end && buf[end - 1] == '\r') --end;
-            (void)rest_start;
             return take_line(r, 0, end, rest);
         }
     }
