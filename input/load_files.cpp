@@ -29,6 +29,20 @@ uint32_t buffer_bytes[load_files_max];
 char* buffer_of(const LoadFileRecord* r) { return reinterpret_cast<char*>(uintptr_t(r->Buffer)); }
 
 
+// A line ended by a line feed alone has one byte after its text, and needs
+// two NULs: the first character of the next line lends the second, and
+// gets it back when that line is read.
+struct LentByte {
+    uint32_t at;  // its offset in the buffer; 0 when none is lent
+    char byte;
+};
+LentByte lent[load_files_max];
+
+void give_back_lent_byte(LoadFileRecord* r, int level) {
+    if (lent[level].at) buffer_of(r)[lent[level].at] = lent[level].byte;
+    lent[level].at = 0;
+}
+
 // Reads the next block at BufPos + NextLine; NULs inside the text become
 // blanks so that the line scan sees only real ends.
 void refill(LoadFileRecord* r, int level) {
@@ -36,6 +50,7 @@ void refill(LoadFileRecord* r, int level) {
     if (sought.carry) raise_error_text(file_error_of(sought.value), r->FileName);
     r->BufPos += r->NextLine;
     r->NextLine = 0;
+    lent[level].at = 0;
     char* buf = buffer_of(r);
     FileResult got = file_read(r->Handle, buf, load_buffer_chars);
     if (got.carry) raise_error_text(file_error_of(got.value), r->FileName);
@@ -106,6 +121,21 @@ char* take_line(LoadFileRecord* r, uint32_t start, uint32_t end, uint32_t next) 
     return buf + start;
 }
 
+// A line ended by its line feed at end: the next line's first byte is lent.
+char* take_line_fed(LoadFileRecord* r, int level, uint32_t start, uint32_t end) {
+    lent[level] = LentByte{end + 1, buffer_of(r)[end + 1]};
+    return take_line(r, start, end, end + 1);
+}
+
+// A carriage return that no line feed follows: the file is no source text.
+// The report names its line and column.
+[[noreturn]] void stray_carriage_return(LoadFileRecord* r, uint32_t start, uint32_t at) {
+    ++r->LineNo;
+    r->LineStart = uint32_t(uintptr_t(buffer_of(r) + start));
+    r->Column = uint16_t(at - start + 1);
+    raise_error(err_invalid_parameters);
+}
+
 }  // namespace
 
 LoadFileRecord* load_file_record(int level) {
@@ -151,18 +181,17 @@ void load_file(const char* name) {
 char* read_load_line() {
     int level = int(sys.LoadDepth) - 1;
     LoadFileRecord* r = load_file_record(level);
+    give_back_lent_byte(r, level);
     if (r->NextLine >= refill_threshold) refill(r, level);
     for (;;) {
         char* buf = buffer_of(r);
         uint32_t bytes = buffer_bytes[level];
         uint32_t i = r->NextLine;
-        while (i < bytes && buf[i] != '\r') ++i;
+        while (i < bytes && buf[i] != '\r' && buf[i] != '\n') ++i;
+        // A line ends with CR LF, or with LF alone as a Linux user writes it.
+        if (i < bytes && buf[i] == '\n') return take_line_fed(r, level, r->NextLine, i);
         if (i + 1 < bytes) {
-            if (buf[i + 1] != '\n') {
-                // A carriage return alone: the file is not a source file.
-                console_type("?");
-                leave_program(1);
-            }
+            if (buf[i + 1] != '\n') stray_carriage_return(r, r->NextLine, i);
             return take_line(r, r->NextLine, i, i + 2);
         }
         bool full_buffer = r->NextLine == 0 && bytes == load_buffer_chars;
@@ -176,7 +205,7 @@ char* read_load_line() {
         if (buffer_bytes[level] == 0) return end_of_file(r);
         if (buffer_bytes[level] == rest) {
             // Nothing came after the rest: it is the last line, even
-            // without CR LF (a lone CR at the very end included).
+            // without a line end (a lone CR at the very end included).
             uint32_t end = rest;
             if (end && buf[end - 1] == '\r') --end;
             return take_line(r, 0, end, rest);
