@@ -4,6 +4,7 @@
 
 #include "console/console_output.h"
 #include "files/dos_file_errors.h"
+#include "files/file_primitives.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/ctrl_break.h"
 #include "kernel/data_records.h"
@@ -11,7 +12,6 @@
 #include "kernel/program_exit.h"
 #include "kernel/system_vars.h"
 #include "kernel/word_records.h"
-#include "platform/dos/dos_files.h"
 
 namespace kalvo {
 namespace {
@@ -29,18 +29,31 @@ uint32_t buffer_bytes[load_files_max];
 char* buffer_of(const LoadFileRecord* r) { return reinterpret_cast<char*>(uintptr_t(r->Buffer)); }
 
 
+// A line ended by a line feed alone has one byte after its text, and needs
+// two NULs: the first character of the next line lends the second, and
+// gets it back when that line is read.
+struct LentByte {
+    uint32_t at;  // its offset in the buffer; 0 when none is lent
+    char byte;
+};
+LentByte lent[load_files_max];
+
+void give_back_lent_byte(LoadFileRecord* r, int level) {
+    if (lent[level].at) buffer_of(r)[lent[level].at] = lent[level].byte;
+    lent[level].at = 0;
+}
+
 // Reads the next block at BufPos + NextLine; NULs inside the text become
 // blanks so that the line scan sees only real ends.
 void refill(LoadFileRecord* r, int level) {
-    ctrl_break_off();
-    platform::DosResult sought = platform::dos_seek(r->Handle, int32_t(r->BufPos + r->NextLine), 0);
+    FileResult sought = file_seek(r->Handle, 0, int32_t(r->BufPos + r->NextLine));
     if (sought.carry) raise_error_text(file_error_of(sought.value), r->FileName);
     r->BufPos += r->NextLine;
     r->NextLine = 0;
+    lent[level].at = 0;
     char* buf = buffer_of(r);
-    platform::DosResult got = platform::dos_read(r->Handle, buf, load_buffer_chars);
+    FileResult got = file_read(r->Handle, buf, load_buffer_chars);
     if (got.carry) raise_error_text(file_error_of(got.value), r->FileName);
-    ctrl_break_restore();
     buffer_bytes[level] = got.value;
     for (uint32_t i = 0; i < got.value; ++i)
         if (buf[i] == 0) buf[i] = ' ';
@@ -74,9 +87,11 @@ bool complete_name(const char* name, char (&out)[name_field]) {
 }
 
 // The buffer keeps its text: an error report may still name a token in it.
+// The record is free before the close, which may raise a pending break.
 void close_record(LoadFileRecord* r) {
-    if (r->Handle) platform::dos_close(r->Handle);
+    uint16_t handle = r->Handle;
     r->Handle = 0;
+    if (handle) file_close(handle);
 }
 
 // The end of the innermost file.
@@ -106,6 +121,21 @@ char* take_line(LoadFileRecord* r, uint32_t start, uint32_t end, uint32_t next) 
     return buf + start;
 }
 
+// A line ended by its line feed at end: the next line's first byte is lent.
+char* take_line_fed(LoadFileRecord* r, int level, uint32_t start, uint32_t end) {
+    lent[level] = LentByte{end + 1, buffer_of(r)[end + 1]};
+    return take_line(r, start, end, end + 1);
+}
+
+// A carriage return that no line feed follows: the file is no source text.
+// The report names its line and column.
+[[noreturn]] void stray_carriage_return(LoadFileRecord* r, uint32_t start, uint32_t at) {
+    ++r->LineNo;
+    r->LineStart = uint32_t(uintptr_t(buffer_of(r) + start));
+    r->Column = uint16_t(at - start + 1);
+    raise_error(err_invalid_parameters);
+}
+
 }  // namespace
 
 LoadFileRecord* load_file_record(int level) {
@@ -121,10 +151,14 @@ void load_file(const char* name) {
     if (!complete_name(name, full)) raise_error_text(err_path_not_found, name);
     // Five levels exist; a sixth file is refused like DOS refuses a handle.
     if (sys.LoadDepth >= uint32_t(load_files_max)) raise_error_text(err_too_many_files, full);
+    // The file is a load file before a break can be taken, so that the
+    // error routine closes it.
     ctrl_break_off();
-    platform::DosResult opened = platform::dos_open(full, open_read_deny_all);
-    ctrl_break_restore();
-    if (opened.carry) raise_error_text(file_error_of(opened.value), full);
+    FileResult opened = file_open(full, open_read_deny_all);
+    if (opened.carry) {
+        ctrl_break_restore();
+        raise_error_text(file_error_of(opened.value), full);
+    }
     int level = int(sys.LoadDepth);
     LoadFileRecord* r = load_file_record(level);
     r->Handle = uint16_t(opened.value);
@@ -138,6 +172,7 @@ void load_file(const char* name) {
     r->LineStart = r->Buffer;
     r->Column = 1;
     ++sys.LoadDepth;
+    ctrl_break_restore();
     r->BufPos = 0;
     r->NextLine = 0;
     refill(r, level);
@@ -146,18 +181,17 @@ void load_file(const char* name) {
 char* read_load_line() {
     int level = int(sys.LoadDepth) - 1;
     LoadFileRecord* r = load_file_record(level);
+    give_back_lent_byte(r, level);
     if (r->NextLine >= refill_threshold) refill(r, level);
     for (;;) {
         char* buf = buffer_of(r);
         uint32_t bytes = buffer_bytes[level];
         uint32_t i = r->NextLine;
-        while (i < bytes && buf[i] != '\r') ++i;
+        while (i < bytes && buf[i] != '\r' && buf[i] != '\n') ++i;
+        // A line ends with CR LF, or with LF alone as a Linux user writes it.
+        if (i < bytes && buf[i] == '\n') return take_line_fed(r, level, r->NextLine, i);
         if (i + 1 < bytes) {
-            if (buf[i + 1] != '\n') {
-                // A carriage return alone: the file is not a source file.
-                console_message("?");
-                leave_program(1);
-            }
+            if (buf[i + 1] != '\n') stray_carriage_return(r, r->NextLine, i);
             return take_line(r, r->NextLine, i, i + 2);
         }
         bool full_buffer = r->NextLine == 0 && bytes == load_buffer_chars;
@@ -166,16 +200,14 @@ char* read_load_line() {
             // the two NULs, is taken as one line.
             return take_line(r, 0, bytes - 1, bytes - 1);
         }
-        uint32_t rest_start = r->NextLine;
-        uint32_t rest = bytes - rest_start;
+        uint32_t rest = bytes - r->NextLine;
         refill(r, level);
         if (buffer_bytes[level] == 0) return end_of_file(r);
         if (buffer_bytes[level] == rest) {
             // Nothing came after the rest: it is the last line, even
-            // without CR LF (a lone CR at the very end included).
+            // without a line end (a lone CR at the very end included).
             uint32_t end = rest;
             if (end && buf[end - 1] == '\r') --end;
-            (void)rest_start;
             return take_line(r, 0, end, rest);
         }
     }

@@ -34,7 +34,9 @@ LoadFileRecord* innermost_load_file();
 void load_file(const char* name);
 
 // The next line of the innermost file, NUL-terminated in its buffer; an
-// empty line at the end of a file (which closes it).
+// empty line at the end of a file (which closes it). A line ends with CR LF
+// or with LF alone; a CR followed by anything else is error 119, reported
+// at its line and column.
 char* read_load_line();
 
 // Where the innermost file stands, for the error report.

@@ -4,7 +4,8 @@
 // same line.
 //
 // Every line ends with two NULs (a console line gets its second one from the
-// interpreter, a load-file line has its CR LF turned into them), so that the
+// interpreter, a load-file line has its CR LF turned into them, or its lone LF
+// and the next line's first byte, given back before that line), so that the
 // scan after a token that ran to the end of the line stops at the second.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include "console/screen_modes.h"
 #include "console/screen_pages.h"
 #include "dictionary/dictionary_setup.h"
+#include "files/file_primitives.h"
 #include "input/load_files.h"
 #include "kernel/allocation.h"
 #include "kernel/bios_output.h"
@@ -19,7 +20,6 @@
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
 #include "platform/bios/system_bios.h"
-#include "platform/dos/dos_files.h"
 #include "platform/process/exceptions.h"
 #include "platform/process/register_image.h"
 #include "platform/process/stack_arena.h"
@@ -37,7 +37,7 @@ alignas(16) uint8_t system_stacks[max_threads][system_stack_size];
 // holds; the free amounts that the banner and memfree print depend on them.
 // The low transfer buffer of the DOS file calls: file data moves through it
 // in chunks of at most this size.
-constexpr uint32_t dos_buffer_size = 32768;
+constexpr uint32_t dos_buffer_size = transfer_buffer_size;
 // The scratch string: a string header and 255 characters with their NUL.
 constexpr uint32_t scratch_string_size = sizeof(StringHeader) + 256;
 // The video state record that int 10h function 1Bh fills (64 bytes), with
@@ -106,12 +106,11 @@ void allocate_low_areas() {
 
 void open_help_file() {
     constexpr uint8_t read_only = 0x00;
-    platform::DosResult opened = platform::dos_open(help_file_name, read_only);
+    FileResult opened = file_open(help_file_name, read_only);
     if (opened.carry) help_file_invalid();
     sys.HelpHandle = uint16_t(opened.value);
     sys.HelpIndex = allocate_any(help_index_size, 2);
-    platform::DosResult got =
-        platform::dos_read(sys.HelpHandle, reinterpret_cast<void*>(uintptr_t(sys.HelpIndex)), help_index_size);
+    FileResult got = file_read(sys.HelpHandle, reinterpret_cast<void*>(uintptr_t(sys.HelpIndex)), help_index_size);
     if (got.carry || got.value != help_index_size) help_file_invalid();
     sys.HelpPage = allocate_any(help_page_size, 3);
 }

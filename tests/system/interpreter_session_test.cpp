@@ -89,11 +89,67 @@ TEST(Session, LoadFileLinesWithoutAnEndOrWithNulsStillEnd) {
     EXPECT_NE(out.find("Stack: 7 "), std::string::npos) << out;
 }
 
-TEST(Session, ALoneCarriageReturnInAFileEndsTheProgram) {
+// A carriage return that no line feed follows is reported where it stands,
+// before its line runs; the file is closed and the session goes on.
+TEST(Session, AStrayCarriageReturnIsReportedWithItsPlaceAndTheSessionGoesOn) {
     Session s;
-    s.file("BADEND.FTH", "1\r2\r\n");
-    auto run = s.run("s\" BADEND\" \"load\n.S\n");
-    EXPECT_EQ(run.output.substr(run.output.size() - 1), "?");
+    s.file("BADEND.FTH", "1\r\n2 3\r4\r\n5\r\n");
+    auto run = s.run("s\" BADEND\" \"load\n.S\n6 .S\n");
+    EXPECT_NE(run.output.find("\nStack: 1 \nCalls: interpret \nFile: BADEND.FTH  Line: 2  Col: 4\nInvalid parameters\n"),
+              std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("(0) .S Stack: empty"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("(0) 6 .S Stack: 6 "), std::string::npos) << run.output;
+}
+
+TEST(Session, AStrayCarriageReturnInTheStartupScriptIsReportedOnce) {
+    Session s;
+    s.file("KALVO/STARTUP.FTH", "1\n2\r3\n");
+    auto run = s.run("7 .S\n");
+    std::string report = "File: \\KALVO\\STARTUP.FTH  Line: 2  Col: 2\nInvalid parameters\n";
+    size_t at = run.output.find(report);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(report, at + 1), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("(0) 7 .S Stack: 7 "), std::string::npos) << run.output;
+}
+
+// Lines ended by a line feed alone, as a Linux user writes them, mixed with
+// CR LF lines: each token stays on its own line (a number at the end of a
+// line is not read again with the next), and the reports count the lines.
+TEST(Session, LinesEndedByALineFeedAloneLoadLikeCrLfLines) {
+    Session s;
+    s.file("UNIX.FTH", "1 2\n: sq dup * ;\r\n3 sq\n\n4 \\ comment\n( a\ncomment ) 5\n6");
+    std::string out = s.after_banner("s\" UNIX\" \"load\n.S\n");
+    EXPECT_NE(out.find("(6) .S Stack: 1 2 9 4 5 6 "), std::string::npos) << out;
+    s.file("UNIXERR.FTH", "1\n\n2 nosuch\n3\n");
+    out = s.after_banner("s\" UNIXERR\" \"load\n");
+    EXPECT_NE(out.find("\nFile: UNIXERR.FTH  Line: 3  Col: 3\nnosuch : Word not found and not a number\n"),
+              std::string::npos) << out;
+}
+
+// Files longer than the load buffer: line feeds alone across the refills,
+// and a CR LF whose line feed is the first byte after the buffer's 8447.
+TEST(Session, LineFeedLinesAcrossTheRefillsOfTheLoadBuffer) {
+    Session s;
+    std::string counting = "0\n";
+    for (int i = 0; i < 5000; ++i) counting += i % 3 ? "1 +\n" : "1 +\r\n";
+    s.file("COUNT.FTH", counting);
+    std::string out = s.after_banner("s\" COUNT\" \"load\n.S\n");
+    EXPECT_NE(out.find("Stack: 5000 "), std::string::npos) << out;
+    std::string split = "\\ " + std::string(7998, 'x') + "\n" + "7" + std::string(444, ' ') + "\r\n8\n";
+    ASSERT_EQ(split.substr(8446, 2), "\r\n");
+    s.file("SPLIT.FTH", split);
+    out = s.after_banner("s\" SPLIT\" \"load\n.S\n");
+    EXPECT_NE(out.find("Stack: 7 8 "), std::string::npos) << out;
+}
+
+TEST(Session, TheScriptsMayEndTheirLinesWithALineFeedAlone) {
+    Session s;
+    s.file("KALVO/STARTUP.FTH", "1 2\n3\n");
+    s.file("KALVO/SHUTDOWN.FTH", "4\n.S\n");
+    auto run = s.run(".S\n(bye)\n");
+    EXPECT_NE(run.output.find("(3) .S Stack: 1 2 3 "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Stack: 1 2 3 4 "), std::string::npos) << run.output;
+    EXPECT_EQ(run.status, 0);
 }
 
 TEST(Session, ASixthNestedFileIsRefused) {
