@@ -5,7 +5,7 @@
 #include "kernel/bios_output.h"
 #include "kernel/program_exit.h"
 #include "platform/devices/irq.h"
-#include "platform/dos/dos_files.h"
+#include "files/file_primitives.h"
 
 namespace kalvo {
 
@@ -50,11 +50,11 @@ int missing_name = 0;
 // Reads the records into incoming and writes its terminator.
 KeyFileStatus read_layout(uint16_t handle) {
     uint16_t count = 0;
-    platform::DosResult got = platform::dos_read(handle, &count, 2);
+    FileResult got = file_read(handle, &count, 2);
     // More than 110 records would not fit the table: refused as a bad format.
     if (got.carry || got.value != 2 || count > key_records_max) return KeyFileStatus::bad_format;
     uint32_t bytes = uint32_t(count) * sizeof(KeyRecord);
-    got = platform::dos_read(handle, incoming, bytes);
+    got = file_read(handle, incoming, bytes);
     if (got.carry || got.value != bytes) return KeyFileStatus::bad_format;
     incoming[count].scan = 0;
     return KeyFileStatus::loaded;
@@ -91,14 +91,14 @@ int link_key_names(KeyRecord* table) {
 KeyFileStatus load_key_table(const char* dos_name, uint16_t& dos_error) {
     // Deny-all sharing: nobody changes the file while it is read.
     constexpr uint8_t read_deny_all = 0x10;
-    platform::DosResult opened = platform::dos_open(dos_name, read_deny_all);
+    FileResult opened = file_open(dos_name, read_deny_all);
     if (opened.carry) {
         dos_error = uint16_t(opened.value);
         return KeyFileStatus::open_failed;
     }
     uint16_t handle = uint16_t(opened.value);
     KeyFileStatus status = read_layout(handle);
-    platform::dos_close(handle);
+    file_close(handle);
     if (status != KeyFileStatus::loaded) return status;
     int missing = link_key_names(incoming);
     if (missing >= 0) {

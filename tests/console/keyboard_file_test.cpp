@@ -1,6 +1,6 @@
 // Loading a keyboard layout file: the shipped US layout and its linked key
 // names, files that are short, too long or missing, and a layout without the
-// named keys, which ends the program.
+// named keys, which ends the program at start-up.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +11,7 @@
 
 #include "console/key_table.h"
 #include "platform/dos/dos_drive.h"
+#include "tests/support/file_buffers.h"
 #include "tests/support/keyboard_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -23,7 +24,10 @@ const char us_layout[] = "\\KALVO\\KB_US.KKB";
 
 class KeyLayoutLoading : public ::testing::Test {
 protected:
-    void SetUp() override { platform::drive_init(KALVO_BUILD_DRIVE); }
+    void SetUp() override {
+        platform::drive_init(KALVO_BUILD_DRIVE);
+        kalvo::testing::provide_file_buffers();
+    }
     void TearDown() override { platform::drive_init(KALVO_BUILD_DRIVE); }
 
     static KeyFileStatus load(const char* name) {

@@ -8,6 +8,7 @@
 #include "console/key_table.h"
 #include "console/keyboard_driver.h"
 #include "platform/dos/dos_drive.h"
+#include "tests/support/file_buffers.h"
 
 namespace kalvo::testing {
 
@@ -15,6 +16,7 @@ class UsKeyboard : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::drive_init(KALVO_BUILD_DRIVE);
+        provide_file_buffers();
         uint16_t dos_error;
         ASSERT_EQ(load_key_table("\\KALVO\\KB_US.KKB", dos_error), KeyFileStatus::loaded);
         // A system booted by an earlier test left its driver installed.
