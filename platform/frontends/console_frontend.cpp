@@ -79,6 +79,7 @@ FrontEnd console_start() {
     current = choose();
     if (current == FrontEnd::terminal && terminal_start(0, 1)) {
         video_set_hooks(terminal_text, terminal_wake);
+        errors_decide_status(false);
     } else {
         current = FrontEnd::stream;
         stream_attach(1);
