@@ -126,6 +126,43 @@ TEST_F(ScreenStream, WriteStringIsStreamedCellWritesAreNot) {
     EXPECT_EQ(out.text(), "msg\n");
 }
 
+TEST_F(ScreenStream, QuietLeavesOutTheInteractionAndEndsEachReportsLine) {
+    stream_set_quiet(true);
+    struct Part {
+        ConsoleOutput kind;
+        std::string text;
+    } parts[] = {
+        {ConsoleOutput::interaction, "\r\nKALVO banner\r\n(0) "},
+        {ConsoleOutput::program, "25"},
+        {ConsoleOutput::interaction, "typed line \r\n(0) "},
+        {ConsoleOutput::report, "\r\nStack: empty\r\nmessage"},
+        {ConsoleOutput::interaction, "\r\n(0) "},
+        {ConsoleOutput::report, "\r\nsecond report"},  // at a line start: no empty line
+        {ConsoleOutput::program, "7\r\n"},
+        {ConsoleOutput::report, "\r\nthird"},  // the program ended its line itself
+        {ConsoleOutput::program, ""},
+    };
+    for (const Part& p : parts) {
+        stream_output_is(p.kind);
+        teletype_all(p.text);
+    }
+    stream_flush();
+    stream_output_is(ConsoleOutput::program);
+    stream_set_quiet(false);
+    EXPECT_EQ(out.text(), "25\nStack: empty\nmessage\nsecond report\n7\nthird\n");
+}
+
+TEST_F(ScreenStream, NotQuietShowsEveryKindAsItCame) {
+    stream_output_is(ConsoleOutput::interaction);
+    teletype_all("(0) ");
+    stream_output_is(ConsoleOutput::report);
+    teletype_all("\r\nreport");
+    stream_output_is(ConsoleOutput::program);
+    teletype_all("x");
+    stream_flush();
+    EXPECT_EQ(out.text(), "(0) \nreportx");
+}
+
 class ScreenDump : public testing::Test {
 protected:
     void SetUp() override { video_init(); }
