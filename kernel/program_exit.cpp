@@ -12,7 +12,7 @@ void (*keyboard_remover)() = nullptr;
 
 void set_keyboard_remover(void (*remover)()) { keyboard_remover = remover; }
 
-int normal_exit_status() { return platform::error_was_reported() ? 1 : 0; }
+int normal_exit_status() { return platform::normal_end_status(); }
 
 void leave_program(int status) {
     if (sys.KeyboardInstalled && keyboard_remover) keyboard_remover();

@@ -6,8 +6,8 @@ namespace kalvo {
 
 [[noreturn]] void leave_program(int status);
 
-// The status with which a normal end leaves: 1 when an error was reported
-// during the run, else 0.
+// The status with which a normal end leaves: the front end's rule
+// (platform/process/host_exit.h).
 int normal_exit_status();
 
 // Removes the keyboard driver; set by the driver when it installs itself.

@@ -10,6 +10,7 @@
 #include "kernel/system_vars.h"
 #include "kernel/word_records.h"
 #include "platform/devices/irq.h"
+#include "platform/frontends/console_frontend.h"
 #include "platform/process/host_exit.h"
 #include "system/call_trace.h"
 #include "system/quit.h"
@@ -139,6 +140,7 @@ void error_routine(const ErrorRequest& r, FailingPosition at) {
     sys.BreakPending = 0;
     platform::irq_reset_delivery();
     platform::note_error_reported();
+    platform::console_output_is(platform::ConsoleOutput::report);
     if (++runs > full_report_runs) report_briefly(r);
     // 2. The data-directory register is reloaded from DdirArea by every
     // entry into Forth code; here the parameter stack becomes thread 0's.

@@ -15,6 +15,8 @@
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
 #include "kernel/word_records.h"
+#include "platform/frontends/console_frontend.h"
+#include "platform/frontends/piped_lines.h"
 #include "system/bye_words.h"
 #include "system/quit.h"
 
@@ -22,6 +24,8 @@ namespace kalvo {
 namespace {
 
 constexpr uint8_t console_line_max = 255;
+// Piped input tells of longer lines.
+static_assert(console_line_max == platform::line_editor_max);
 
 bool same_text(const char* a, const char* b) {
     while (*a && *a == *b) ++a, ++b;
@@ -127,6 +131,9 @@ void interpret_token(char* token) {
 
 char* next_line() {
     if (sys.LoadDepth) return read_load_line();
+    // The banner, the prompt and the echo of the line are no output of the
+    // program: the quiet stream leaves them out.
+    platform::console_output_is(platform::ConsoleOutput::interaction);
     if (!sys.BannerFlag) {
         print_banner();
         sys.BannerFlag = 0xFF;
@@ -135,6 +142,7 @@ char* next_line() {
     if (!sys.State) print_prompt();
     _readline(sys.InputLine, console_line_max);
     console_emit(' ');
+    platform::console_output_is(platform::ConsoleOutput::program);
     return sys.InputLine;
 }
 

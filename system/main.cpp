@@ -1,6 +1,7 @@
 // The extender's entry: sets up the hosted PC (the standard descriptors, fixed
 // memory, the program segment prefix, the drive, the display and the processor
 // exceptions), then enters the system, which never returns.
+#include "console/keyboard_driver.h"
 #include "platform/bios/video_bios.h"
 #include "platform/dos/dos_drive.h"
 #include "platform/frontends/console_frontend.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
     // In stream mode the end of standard input ends the program; what was
     // written so far must reach standard output first.
     kbd_set_before_end_hook(console_flush);
+    // A break in piped input waits until the driver's FIFO is empty.
+    kbd_set_program_keys_query(kalvo::key_available);
     kbd_host_start(stream);
     kalvo::system_entry();
 }

@@ -70,6 +70,14 @@ FrontEnd choose() {
     return isatty(0) && isatty(1) ? FrontEnd::terminal : FrontEnd::stream;
 }
 
+bool quiet_stream() {
+    const char* mode = std::getenv("KALVO_STREAM");
+    if (!mode || !*mode) return false;
+    if (std::strcmp(mode, "quiet") == 0) return true;
+    std::fputs("kalvo: KALVO_STREAM is quiet or unset; the stream shows everything\n", stderr);
+    return false;
+}
+
 }  // namespace
 
 FrontEnd console_start() {
@@ -79,9 +87,11 @@ FrontEnd console_start() {
     current = choose();
     if (current == FrontEnd::terminal && terminal_start(0, 1)) {
         video_set_hooks(terminal_text, terminal_wake);
+        errors_decide_status(false);
     } else {
         current = FrontEnd::stream;
         stream_attach(1);
+        stream_set_quiet(quiet_stream());
         video_set_hooks(stream_put, nullptr);
     }
     register_restore(console_restore);
@@ -99,6 +109,10 @@ void console_stop() {
 }
 
 FrontEnd console_frontend() { return current; }
+
+void console_output_is(ConsoleOutput kind) {
+    if (started && current == FrontEnd::stream) stream_output_is(kind);
+}
 
 void console_flush() {
     if (!started) return;

@@ -5,7 +5,9 @@
 //   stream    otherwise: teletype and write-string output is written to
 //             standard output as text (screen_stream.h).
 //
-// KALVO_FRONTEND=stream or KALVO_FRONTEND=terminal forces one.
+// KALVO_FRONTEND=stream or KALVO_FRONTEND=terminal forces one;
+// KALVO_STREAM=quiet makes the stream quiet: the program's output and its
+// error reports without the interaction around them (screen_stream.h).
 // KALVO_SCREEN_DUMP=FILE writes the displayed page to FILE at the end
 // (screen_dump.h).
 //
@@ -16,10 +18,18 @@
 // signal. SIGINT is the break key, the processor faults are the system's
 // exceptions (exceptions.h), and a signal ignored at start stays ignored.
 #pragma once
+#include <cstdint>
 
 namespace kalvo::platform {
 
 enum class FrontEnd { terminal, stream };
+
+// What the system writes from now on: the program's output, the
+// interaction with the user (the banner, the prompt, the echo of a typed
+// line) or an error report. The interpreter and the error routine say so;
+// the quiet stream leaves the interaction out.
+enum class ConsoleOutput : uint8_t { program, interaction, report };
+void console_output_is(ConsoleOutput kind);
 
 // Chooses and starts the front end; later calls return the one running.
 FrontEnd console_start();

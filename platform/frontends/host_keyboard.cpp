@@ -12,31 +12,47 @@
 
 #include "platform/devices/irq.h"
 #include "platform/devices/keyboard_controller.h"
+#include "platform/frontends/console_frontend.h"
+#include "platform/frontends/piped_lines.h"
 #include "platform/frontends/scan_codes.h"
+#include "platform/frontends/screen_write.h"
 #include "platform/process/host_exit.h"
 
 namespace kalvo::platform {
 namespace {
 
 // ---- Key strokes from the host reader --------------------------------------
-// Single consumer (the main thread), producers serialised by a mutex. The
-// reader stops reading while the ring is full, so its size only smooths
-// bursts.
+// A stroke as it waits for delivery, with the number of the piped line that
+// it makes too long (0: none), for the note when it is typed.
+struct HostStroke {
+    KeyStroke key;
+    uint32_t long_line;
+};
+
+// Single consumer at a time, producers serialised by a mutex: the host keys
+// are taken under producer_lock (the main thread delivers them, and a break
+// in piped input leaves them from either thread); the breaks are taken by
+// the main thread alone, in delivery. The reader stops reading while the
+// ring is full, so its size only smooths bursts.
 template <int N>
 class StrokeRing {
 public:
-    bool push(const KeyStroke& k) {
+    bool push(const HostStroke& k) {
         uint32_t t = tail_.load(std::memory_order_relaxed);
         if (t - head_.load(std::memory_order_acquire) == N) return false;
         slots_[t % N] = k;
         tail_.store(t + 1, std::memory_order_release);
         return true;
     }
-    bool pop(KeyStroke& k) {
+    bool pop(HostStroke& k) {
+        if (!peek(k)) return false;
+        head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        return true;
+    }
+    bool peek(HostStroke& k) const {
         uint32_t h = head_.load(std::memory_order_relaxed);
         if (h == tail_.load(std::memory_order_acquire)) return false;
         k = slots_[h % N];
-        head_.store(h + 1, std::memory_order_release);
         return true;
     }
     bool empty() const {
@@ -45,7 +61,7 @@ public:
     void clear() { head_.store(tail_.load()); }
 
 private:
-    KeyStroke slots_[N];
+    HostStroke slots_[N];
     std::atomic<uint32_t> head_{0}, tail_{0};
 };
 
@@ -55,12 +71,20 @@ pthread_mutex_t producer_lock = PTHREAD_MUTEX_INITIALIZER;
 std::atomic<int> signal_breaks{0};  // SIGINTs not yet delivered
 std::atomic<bool> input_ended{false};
 
+// Piped input: the breaks queued among the host keys, and whether the
+// stroke last handed to the controller is still on its way (bytes not yet
+// through IRQ 1).
+std::atomic<int> queued_breaks{0};
+std::atomic<bool> in_flight{false};
+bool (*program_keys_waiting)() = nullptr;
+
 // Ctrl-Break as a PC sends it; SIGINT stands for this stroke.
 constexpr KeyStroke ctrl_break = {
     {scan::left_ctrl, scan::e0_prefix, scan::break_key, scan::e0_prefix,
      uint8_t(scan::break_key | scan::release_bit), uint8_t(scan::left_ctrl | scan::release_bit)},
     6,
-    true};
+    true,
+    0};
 
 // Wakes the main thread's key wait (written from the reader and from the
 // SIGINT handler); tells the reader that the ring has room; stops it.
@@ -80,9 +104,9 @@ bool break_waiting() { return !host_breaks.empty() || signal_breaks.load() > 0; 
 
 // The controller takes a break only inside delivery.
 void take_break() {
-    KeyStroke k;
+    HostStroke k;
     if (host_breaks.pop(k)) {
-        kbd_controller_push(k.codes, k.count);
+        kbd_controller_push(k.key.codes, k.key.count);
     } else if (signal_breaks.load() > 0) {
         signal_breaks.fetch_sub(1);
         kbd_controller_push(ctrl_break.codes, ctrl_break.count);
@@ -92,6 +116,32 @@ void take_break() {
 void attach_source() { kbd_controller_attach(KbdUrgentInput{break_waiting, take_break}); }
 
 bool on_main_thread() { return pid_t(syscall(SYS_gettid)) == getpid(); }
+
+// ---- A break in piped input, in its place ----------------------------------
+// It leaves the host keys for the breaks once it is their first stroke, the
+// stroke before it has gone through IRQ 1 and the program has taken every
+// code (a break empties the FIFO: a key not yet taken would be lost).
+enum class QueuedBreak { none, released, behind_keys, waiting_for_program };
+
+QueuedBreak release_break() {
+    if (queued_breaks.load() == 0) return QueuedBreak::none;
+    pthread_mutex_lock(&producer_lock);
+    HostStroke k;
+    QueuedBreak state = QueuedBreak::behind_keys;
+    if (queued_breaks.load() == 0) {
+        state = QueuedBreak::none;
+    } else if (host_keys.peek(k) && k.key.break_key) {
+        state = QueuedBreak::waiting_for_program;
+        if (!in_flight.load() && !(program_keys_waiting && program_keys_waiting())) {
+            host_keys.pop(k);
+            queued_breaks.fetch_sub(1);
+            host_breaks.push(k);
+            state = QueuedBreak::released;
+        }
+    }
+    pthread_mutex_unlock(&producer_lock);
+    return state;
+}
 
 // Holds back the asynchronous signals (see devices/irq.h) on the calling thread.
 void block_async(sigset_t* old) {
@@ -107,6 +157,10 @@ void block_async(sigset_t* old) {
 // an escape sequence that a terminal or a network splits, short enough to
 // feel immediate.
 constexpr int escape_timeout_ms = 100;
+// While a break of piped input waits for the program to take the keys
+// before it, the reader looks this often: the program takes a delivered key
+// within microseconds of its delivery.
+constexpr int break_check_ms = 1;
 
 int reader_fd = -1;
 bool reader_stream_mode = false;
@@ -115,52 +169,106 @@ pthread_t reader_thread;
 void (*before_end_hook)() = nullptr;
 struct sigaction previous_sigint;
 
+void request_break_delivery() {
+    signal_fd(key_ready_fd);
+    irq_request_async();
+}
+
+// The reader's wait for fd (its input, or room_fd while the ring is full;
+// -1 for none) or the stop, up to timeout_ms (-1: no limit), looking after
+// a queued break meanwhile: released, it goes off at once; while it waits
+// for the program the reader looks again every break_check_ms; while keys
+// are before it, at each key the main thread takes. ready tells whether fd
+// became readable; false when the reader is to stop.
+bool reader_wait(int fd, int timeout_ms, bool& ready) {
+    ready = false;
+    QueuedBreak b = release_break();
+    if (b == QueuedBreak::released) {
+        request_break_delivery();
+        return true;
+    }
+    int timeout = timeout_ms;
+    if (b == QueuedBreak::waiting_for_program && (timeout < 0 || timeout > break_check_ms))
+        timeout = break_check_ms;
+    pollfd p[3] = {{stop_fd, POLLIN, 0}, {fd, POLLIN, 0}, {room_fd, POLLIN, 0}};
+    bool watch_room = b == QueuedBreak::behind_keys && fd != room_fd;
+    int count = watch_room ? 3 : 2;
+    if (poll(p, nfds_t(count), timeout) <= 0) return true;  // time, or a signal
+    if (p[0].revents) return false;
+    if (watch_room && p[2].revents) drain_fd(room_fd);
+    ready = fd >= 0 && p[1].revents;
+    return true;
+}
+
 class HostSink : public KeyStrokeSink {
 public:
     void stroke(const KeyStroke& k) override {
-        if (k.break_key) {
+        HostStroke s{k, 0};
+        if (k.break_key && !reader_stream_mode) {
             pthread_mutex_lock(&producer_lock);
-            host_breaks.push(k);
+            host_breaks.push(s);
             pthread_mutex_unlock(&producer_lock);
-            signal_fd(key_ready_fd);
-            irq_request_async();
+            request_break_delivery();
             return;
         }
+        if (reader_stream_mode) s.long_line = lines.count(k);
         for (;;) {
             pthread_mutex_lock(&producer_lock);
-            bool queued = host_keys.push(k);
+            bool queued = host_keys.push(s);
+            if (queued && k.break_key) queued_breaks.fetch_add(1);
             pthread_mutex_unlock(&producer_lock);
             if (queued) break;
-            pollfd p[2] = {{room_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-            poll(p, 2, -1);
-            if (p[1].revents) return;
-            drain_fd(room_fd);
+            bool room;
+            if (!reader_wait(room_fd, -1, room)) return;
+            if (room) drain_fd(room_fd);
         }
         signal_fd(key_ready_fd);
     }
+    PipedLines lines;
 };
+
+int64_t monotonic_ms() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The end of piped input: a last line without its line feed is entered.
+void end_piped_input(ScanCodeTranslator& translator, HostSink& sink) {
+    translator.flush(sink);
+    if (reader_stream_mode && sink.lines.open()) translator.feed('\r', sink);
+}
 
 void* reader_main(void*) {
     ScanCodeTranslator translator;
     HostSink sink;
     uint8_t buffer[512];
+    int64_t escape_deadline = 0;
     for (;;) {
-        pollfd p[2] = {{reader_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-        int ready = poll(p, 2, translator.pending() ? escape_timeout_ms : -1);
-        if (ready < 0 && errno == EINTR) continue;
-        if (p[1].revents) return nullptr;
-        if (ready == 0) {
-            translator.flush(sink);
+        int timeout = -1;
+        if (translator.pending()) {
+            int64_t left = escape_deadline - monotonic_ms();
+            timeout = left > 0 ? int(left) : 0;
+        }
+        bool ready;
+        if (!reader_wait(reader_fd, timeout, ready)) return nullptr;
+        if (!ready) {
+            if (translator.pending() && monotonic_ms() >= escape_deadline) translator.flush(sink);
             continue;
         }
         ssize_t n = read(reader_fd, buffer, sizeof buffer);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) break;  // end of input, or a terminal that went away
         for (ssize_t i = 0; i < n; ++i) translator.feed(buffer[i], sink);
+        escape_deadline = monotonic_ms() + escape_timeout_ms;
     }
-    translator.flush(sink);
+    end_piped_input(translator, sink);
     input_ended.store(true);
     signal_fd(key_ready_fd);
+    // Breaks still queued go off in their place: someone has to look.
+    bool unused;
+    while (queued_breaks.load() > 0 && reader_wait(-1, -1, unused)) {
+    }
     return nullptr;
 }
 
@@ -189,23 +297,30 @@ void open_event_fds() {
 
 [[noreturn]] void end_of_input() {
     if (before_end_hook) before_end_hook();
-    host_exit(error_was_reported() ? 1 : 0);
+    host_exit(normal_end_status());
 }
 
-int64_t monotonic_ms() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+// The stroke that makes a piped line too long is being typed: the note
+// follows what the program wrote before it.
+void note_long_line(uint32_t line) {
+    console_flush();
+    char note[long_line_note_max];
+    screen_write(2, note, size_t(long_line_note(line, note)));
 }
 
 // Moves the next host key to the controller when it has nothing waiting;
-// false when there is no key.
+// false when there is no key. A break waits for release_break.
 bool feed_controller() {
     if (kbd_controller_pending()) return true;
-    KeyStroke k;
-    if (!host_keys.pop(k)) return false;
+    HostStroke k;
+    pthread_mutex_lock(&producer_lock);
+    bool got = host_keys.peek(k) && !k.key.break_key && host_keys.pop(k);
+    if (got) in_flight.store(true);
+    pthread_mutex_unlock(&producer_lock);
+    if (!got) return false;
     signal_fd(room_fd);
-    kbd_controller_push(k.codes, k.count);
+    if (k.long_line) note_long_line(k.long_line);
+    kbd_controller_push(k.key.codes, k.key.count);
     return true;
 }
 
@@ -216,9 +331,9 @@ void kbd_inject_scan_codes(const uint8_t* codes, int count) {
     if (!on_main_thread()) {
         pthread_mutex_lock(&producer_lock);
         for (int i = 0; i < count; i += KeyStroke::max_codes) {
-            KeyStroke k{};
-            k.count = uint8_t(count - i < KeyStroke::max_codes ? count - i : KeyStroke::max_codes);
-            for (int j = 0; j < k.count; ++j) k.codes[j] = codes[i + j];
+            HostStroke k{};
+            k.key.count = uint8_t(count - i < KeyStroke::max_codes ? count - i : KeyStroke::max_codes);
+            for (int j = 0; j < k.key.count; ++j) k.key.codes[j] = codes[i + j];
             host_keys.push(k);
         }
         pthread_mutex_unlock(&producer_lock);
@@ -262,6 +377,8 @@ void kbd_host_stop() {
     host_keys.clear();
     host_breaks.clear();
     signal_breaks.store(0);
+    queued_breaks.store(0);
+    in_flight.store(false);
     input_ended.store(false);
 }
 
@@ -283,15 +400,18 @@ bool kbd_wait_input(int timeout_ms) {
     irq_hold_for_wait(true);
     bool delivered = false;
     for (;;) {
+        // The program waits: what it was given it has taken, so a break
+        // next in piped input goes off here, in its place.
+        release_break();
         uint32_t before = kbd_bytes_delivered();
         bool waiting = feed_controller();
         irq_service();
+        if (!kbd_controller_pending()) in_flight.store(false);
         if (kbd_bytes_delivered() != before) {
             delivered = true;
             break;
         }
-        if (!waiting && reader_stream_mode && input_ended.load() && host_keys.empty())
-            end_of_input();
+        if (!waiting && input_ended.load() && host_keys.empty()) end_of_input();
         // No host reader and nothing queued: no key can ever come, so an
         // endless wait is the end of input (a system run without a console,
         // as the tests run it).
@@ -311,5 +431,7 @@ bool kbd_wait_input(int timeout_ms) {
 }
 
 void kbd_set_before_end_hook(void (*hook)()) { before_end_hook = hook; }
+
+void kbd_set_program_keys_query(bool (*keys_waiting)()) { program_keys_waiting = keys_waiting; }
 
 }  // namespace kalvo::platform

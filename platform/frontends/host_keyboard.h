@@ -9,16 +9,25 @@
 // Delivery of host keys. The driver's key FIFO has 32 entries, so a script
 // piped into the program must not be poured in at once: an ordinary key is
 // delivered on demand, when the system waits for a key and calls
-// kbd_wait_input. The break key (Ctrl-C from the terminal, or SIGINT) is
+// kbd_wait_input. The break key at the terminal (Ctrl-C) and SIGINT are
 // delivered at once: the reader thread signals the main thread, which takes
 // the break's bytes as asynchronous IRQ 1s wherever it is (see
 // devices/irq.h).
 //
-// End of input: in stream mode, once standard input has ended and every key
-// has been delivered, the next key wait ends the program (after the
-// before-end hook, which flushes the console output) with status 1 when an
-// error was reported during the run and 0 otherwise. In terminal mode the
-// end of input only stops the reader.
+// Piped input (stream mode) is a script, typed in order:
+// - a break byte (Ctrl-C, 0x03) goes off in its place: once every key
+//   before it has been delivered and taken by the program (the program's
+//   key FIFO is empty), then at once, as a key press would, even while a
+//   word runs. SIGINT stays immediate;
+// - a last line without a line feed is entered all the same;
+// - a line longer than the line editor keeps (piped_lines.h) is reported on
+//   standard error with its number, when it is typed.
+//
+// End of input: once standard input has ended and every key has been
+// delivered, the next key wait ends the program (after the before-end hook,
+// which flushes the console output) with the status of a normal end
+// (process/host_exit.h: in stream mode 1 when an error was reported during
+// the run, else 0; at the terminal 0).
 #pragma once
 #include <cstdint>
 
@@ -30,7 +39,8 @@ namespace kalvo::platform {
 // main thread's next key wait.
 void kbd_inject_scan_codes(const uint8_t* codes, int count);
 
-// Starts the host input reader on standard input.
+// Starts the host input reader on standard input; stream_mode: the input
+// is a piped script (see above).
 void kbd_host_start(bool stream_mode);
 // The same on another descriptor (tests use a pipe); kbd_host_stop ends the
 // reader and forgets the keys not yet delivered.
@@ -40,9 +50,14 @@ void kbd_host_stop();
 // Called by the key-wait loop on the main thread, with interrupts enabled:
 // delivers the next host key's scan codes as IRQ 1s, waiting up to
 // timeout_ms for one (0: do not wait, negative: wait as long as it takes).
-// True when something was delivered. In stream mode at the end of input it
-// ends the program instead of returning.
+// True when something was delivered. At the end of input it ends the
+// program instead of returning.
 bool kbd_wait_input(int timeout_ms);
+
+// Tells piped input whether the program still holds keys it has not taken
+// (its key FIFO is not empty). Called from the reader thread too: it must
+// only read. Without one, a delivered key counts as taken.
+void kbd_set_program_keys_query(bool (*keys_waiting)());
 
 // Runs just before the end of input ends the program.
 void kbd_set_before_end_hook(void (*hook)());

@@ -153,7 +153,9 @@ uint8_t xterm_modifiers(uint16_t m) {
 
 class StrokeBuilder {
 public:
-    explicit StrokeBuilder(bool break_key) { s_.count = 0, s_.break_key = break_key; }
+    StrokeBuilder(bool break_key, uint8_t typed) {
+        s_.count = 0, s_.break_key = break_key, s_.typed = typed;
+    }
     void code(uint8_t c) {
         if (s_.count < KeyStroke::max_codes) s_.codes[s_.count++] = c;
     }
@@ -167,9 +169,9 @@ private:
     KeyStroke s_;
 };
 
-void emit(Key k, KeyStrokeSink& out) {
+void emit(Key k, KeyStrokeSink& out, uint8_t typed = 0) {
     if (k.make == 0) return;
-    StrokeBuilder b(k.flags & breaks);
+    StrokeBuilder b(k.flags & breaks, typed);
     if (k.flags & shift) b.code(scan::left_shift);
     if (k.flags & ctrl) b.code(scan::left_ctrl);
     if (k.flags & alt) b.code(scan::left_alt);
@@ -244,7 +246,8 @@ void ScanCodeTranslator::ground(uint8_t byte, KeyStrokeSink& out) {
         if (utf8_left_) state_ = State::utf8;
         return;
     }
-    emit(ascii.keys[byte], out);
+    uint8_t typed = byte == cr || byte == lf ? cr : byte >= 0x20 && byte < 0x7F ? byte : 0;
+    emit(ascii.keys[byte], out, typed);
 }
 
 void ScanCodeTranslator::escape(uint8_t byte, KeyStrokeSink& out) {
@@ -293,6 +296,9 @@ void ScanCodeTranslator::sequence(uint8_t byte, KeyStrokeSink& out) {
         if (param_count_ <= max_params) ++param_count_;
         return;
     }
+    // rxvt ends its Shift forms with '$', a byte that is otherwise an
+    // intermediate: no key sequence has one.
+    if (byte == '$' && state_ == State::csi) return finish_sequence(byte, out);
     if (byte >= 0x20 && byte <= 0x3F) {  // private markers, intermediates
         odd_bytes_ = true;
         return;

@@ -48,7 +48,12 @@ struct KeyStroke {
     static constexpr int max_codes = 10;
     uint8_t codes[max_codes];
     uint8_t count;
-    bool break_key;  // the stroke carries the break key (delivered at once)
+    bool break_key;  // the stroke carries the break key
+    // What the stroke types into a line: the character (0x20..0x7E) of a
+    // character byte, '\r' for Enter from CR or LF, 0 for anything else
+    // (escape sequences, control keys, Escape). Piped input counts its lines
+    // by it.
+    uint8_t typed;
 };
 
 class KeyStrokeSink {

@@ -39,14 +39,74 @@ void show_cursor(TerminalOutput& out, TerminalShadow& s, bool shown) {
     s.cursor_shown = shown;
 }
 
-// Draws the changed cells; returns whether any was drawn.
-bool draw_cells(const ScreenFrame& f, int cols, int rows, bool all, TerminalShadow& s,
+// The part of the screen that the terminal shows.
+struct View {
+    int x, y;        // its top left cell
+    int cols, rows;  // its size
+    bool note;       // the terminal is smaller: its last row says so
+};
+
+// Moves the shown part as little as keeps the cursor inside it.
+int follow(int view, int cursor, int shown, int total) {
+    if (cursor >= 0 && cursor < total) {
+        if (cursor < view) view = cursor;
+        if (cursor >= view + shown) view = cursor - shown + 1;
+    }
+    if (view > total - shown) view = total - shown;
+    return view < 0 ? 0 : view;
+}
+
+View place_view(const ScreenFrame& f, int cols, int rows, const TerminalShadow& s) {
+    if (f.term_cols <= 0 || f.term_rows <= 0 || (cols <= f.term_cols && rows <= f.term_rows))
+        return View{0, 0, cols, rows, false};
+    View v{0, 0, cols < f.term_cols ? cols : f.term_cols,
+           rows < f.term_rows - 1 ? rows : f.term_rows - 1, true};
+    bool cursor_shown = f.cursor_visible;
+    v.x = follow(s.view_x, cursor_shown ? f.cursor_x : -1, v.cols, cols);
+    v.y = follow(s.view_y, cursor_shown ? f.cursor_y : -1, v.rows, rows);
+    return v;
+}
+
+// " rows 3-25, columns 1-80 of the 80x25 screen shown ", as much as the row
+// takes, in reverse video.
+void draw_note(const View& v, int cols, int rows, int term_cols, int term_rows, TerminalOutput& out) {
+    char note[TerminalShadow::max_cols * 2];
+    int n = 0;
+    auto text = [&](const char* t) {
+        while (*t && n < int(sizeof note)) note[n++] = *t++;
+    };
+    auto number = [&](int value) {
+        char digits[12];
+        int d = 0;
+        do digits[d++] = char('0' + value % 10), value /= 10;
+        while (value);
+        while (d && n < int(sizeof note)) note[n++] = digits[--d];
+    };
+    if (v.rows > 0) {
+        text(" rows ");
+        number(v.y + 1), text("-"), number(v.y + v.rows);
+        text(", columns ");
+        number(v.x + 1), text("-"), number(v.x + v.cols);
+        text(" of the ");
+    } else {
+        text(" no room for the ");
+    }
+    number(cols), text("x"), number(rows), text(v.rows > 0 ? " screen shown " : " screen ");
+    move_to(out, 0, term_rows - 1);
+    out.put("\x1b[0;7m");
+    int width = term_cols < int(sizeof note) ? term_cols : int(sizeof note);
+    for (int i = 0; i < width; ++i) out.put(i < n ? note[i] : ' ');
+    out.put("\x1b[0m");
+}
+
+// Draws the changed cells of the shown part; returns whether any was drawn.
+bool draw_cells(const ScreenFrame& f, const View& v, bool all, TerminalShadow& s,
                 TerminalOutput& out) {
     bool drawn = false;
     int at_x = -1, at_y = -1;  // where the terminal's cursor is, -1 unknown
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < cols; ++x) {
-            uint16_t cell = f.cells[y * f.cols + x];
+    for (int y = 0; y < v.rows; ++y) {
+        for (int x = 0; x < v.cols; ++x) {
+            uint16_t cell = f.cells[(v.y + y) * f.cols + v.x + x];
             uint16_t& seen = s.cells[y * TerminalShadow::max_cols + x];
             if (!all && seen == cell) continue;
             if (!drawn) show_cursor(out, s, false);  // no cursor flying over the screen
@@ -57,7 +117,7 @@ bool draw_cells(const ScreenFrame& f, int cols, int rows, bool all, TerminalShad
             out.put(glyph, cp437_to_utf8(uint8_t(cell), glyph));
             seen = cell;
             // Without autowrap the cursor stays on the last column.
-            at_x = x + 1 < cols ? x + 1 : -1;
+            at_x = x + 1 < v.cols ? x + 1 : -1;
             at_y = y;
         }
     }
@@ -99,21 +159,33 @@ void TerminalOutput::flush() {
 bool render_frame(const ScreenFrame& f, TerminalShadow& s, TerminalOutput& out) {
     int cols = f.cols < TerminalShadow::max_cols ? f.cols : TerminalShadow::max_cols;
     int rows = f.rows < TerminalShadow::max_rows ? f.rows : TerminalShadow::max_rows;
-    bool all = !s.valid || s.cols != cols || s.rows != rows;
+    View v = place_view(f, cols, rows, s);
+    bool all = !s.valid || s.cols != cols || s.rows != rows || s.term_cols != f.term_cols ||
+               s.term_rows != f.term_rows || s.view_x != v.x || s.view_y != v.y;
     bool wrote = false;
     if (all) {
         out.put("\x1b[0m\x1b[2J");  // default colours, or the clear paints the last ones
         s.attr = -1;
         s.cols = cols;
         s.rows = rows;
+        s.term_cols = f.term_cols;
+        s.term_rows = f.term_rows;
+        s.view_x = v.x;
+        s.view_y = v.y;
         s.valid = true;
+        s.cursor_x = s.cursor_y = -1;
         wrote = true;
+        if (v.note) {
+            show_cursor(out, s, false);
+            draw_note(v, cols, rows, f.term_cols, f.term_rows, out);
+        }
     }
-    if (draw_cells(f, cols, rows, all, s, out)) {
+    if (draw_cells(f, v, all, s, out)) {
         wrote = true;
         s.cursor_x = s.cursor_y = -1;  // drawing moved it
     }
-    bool shown = f.cursor_visible && f.cursor_x < cols && f.cursor_y < rows;
+    int x = f.cursor_x - v.x, y = f.cursor_y - v.y;
+    bool shown = f.cursor_visible && x >= 0 && x < v.cols && y >= 0 && y < v.rows;
     if (shown) {
         int style = f.cursor_block ? style_block : style_underline;
         if (s.cursor_style != style) {
@@ -123,10 +195,10 @@ bool render_frame(const ScreenFrame& f, TerminalShadow& s, TerminalOutput& out) 
             s.cursor_style = style;
             wrote = true;
         }
-        if (s.cursor_x != f.cursor_x || s.cursor_y != f.cursor_y) {
-            move_to(out, f.cursor_x, f.cursor_y);
-            s.cursor_x = f.cursor_x;
-            s.cursor_y = f.cursor_y;
+        if (s.cursor_x != x || s.cursor_y != y) {
+            move_to(out, x, y);
+            s.cursor_x = x;
+            s.cursor_y = y;
             wrote = true;
         }
     }

@@ -2,6 +2,13 @@
 // escape sequences that bring a terminal (ANSI/xterm) up to date, writing
 // only the cells that changed since the last frame.
 //
+// Size. A terminal as large as the screen or larger shows it at its top
+// left. A smaller one shows the part that fits, less its last row, which
+// says which rows and columns are shown; the part follows the cursor, so
+// that the line being typed stays in sight (an 80x24 terminal shows rows 3
+// to 25 of a full 80x25 screen while the cursor is on the last row). A new
+// terminal size, geometry or part redraws everything.
+//
 // Colours: attribute = background * 16 + foreground. Foregrounds 0..7 are
 // SGR 30..37, 8..15 the bright 90..97; backgrounds 0..7 are 40..47, and
 // attribute bit 7 (blink on a VGA that blinks) shows as the bright
@@ -29,19 +36,23 @@ struct TerminalOutput {
     void flush();
 };
 
-// One frame: the page's cells (character low, attribute high) and cursor.
+// One frame: the page's cells (character low, attribute high) and cursor,
+// and the terminal's size (0 when unknown: the screen is taken to fit).
 struct ScreenFrame {
     const volatile uint16_t* cells;  // rows x cols
     int cols, rows;
     int cursor_x, cursor_y;
     bool cursor_visible, cursor_block;
+    int term_cols = 0, term_rows = 0;
 };
 
 // What the terminal shows, as far as the renderer knows.
 struct TerminalShadow {
     static constexpr int max_cols = 128, max_rows = 64;  // beyond every mode's grid
-    uint16_t cells[max_rows * max_cols];
-    int cols = 0, rows = 0;
+    uint16_t cells[max_rows * max_cols];  // by terminal position
+    int cols = 0, rows = 0;               // the screen's geometry
+    int term_cols = 0, term_rows = 0;
+    int view_x = 0, view_y = 0;           // the screen cell at the terminal's top left
     bool valid = false;  // false: clear the terminal and draw every cell
     int attr = -1;       // colours last selected; -1 unknown
     int cursor_x = -1, cursor_y = -1;
@@ -54,9 +65,16 @@ struct TerminalShadow {
 bool render_frame(const ScreenFrame& frame, TerminalShadow& shadow, TerminalOutput& out);
 
 // Taking the terminal: the alternate screen, no autowrap (the last column is
-// written without scrolling). Giving it back: colours, autowrap, cursor
-// style and visibility as the terminal's defaults, then the main screen.
-inline constexpr char terminal_enter_sequence[] = "\x1b[?1049h\x1b[?7l";
-inline constexpr char terminal_leave_sequence[] = "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b[?1049l";
+// written without scrolling), the keypad in application mode (its keys
+// then come as the keypad's own, not as the digits or grey cursor keys
+// they would share codes with) and, in
+// xterm, Alt as an ESC prefix (its default sends 8-bit characters, which
+// the US keyboard cannot type), the previous setting saved. Giving it back:
+// colours, autowrap, cursor style and visibility as the terminal's
+// defaults, the keypad normal, Alt as it was, then the main screen.
+inline constexpr char terminal_enter_sequence[] =
+    "\x1b[?1049h\x1b[?7l\x1b=\x1b[?1036s\x1b[?1036h";
+inline constexpr char terminal_leave_sequence[] =
+    "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b>\x1b[?1036r\x1b[?1049l";
 
 }  // namespace kalvo::platform

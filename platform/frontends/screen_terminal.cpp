@@ -50,20 +50,21 @@ void pause_ns(long ns) {
     }
 }
 
-// A changed terminal size leaves the screen unknown: draw everything.
-void notice_resize(unsigned short& cols, unsigned short& rows) {
+// The terminal's size, asked afresh for every frame (a resize also wakes
+// the drawer); 0 x 0 when the output is no terminal.
+winsize terminal_size() {
     winsize ws{};
-    if (ioctl(term_out, TIOCGWINSZ, &ws) < 0) return;
-    if (ws.ws_col != cols || ws.ws_row != rows) shadow.valid = false;
-    cols = ws.ws_col;
-    rows = ws.ws_row;
+    if (ioctl(term_out, TIOCGWINSZ, &ws) < 0) ws = winsize{};
+    return ws;
 }
 
 void draw_frame() {
     VideoView v = video_displayed_view();
     if (v.cells) {
-        ScreenFrame f{v.cells, v.geometry.cols, v.geometry.rows, v.cursor.x,
-                      v.cursor.y, v.cursor_visible, v.cursor_block};
+        winsize ws = terminal_size();
+        ScreenFrame f{v.cells,          v.geometry.cols,  v.geometry.rows, v.cursor.x,
+                      v.cursor.y,       v.cursor_visible, v.cursor_block,  ws.ws_col,
+                      ws.ws_row};
         render_frame(f, shadow, output);
     }
     if (bell_pending.exchange(false)) output.put('\a');
@@ -72,7 +73,6 @@ void draw_frame() {
 
 void* drawer_loop(void*) {
     pollfd wake{wake_pipe[0], POLLIN, 0};
-    unsigned short cols = 0, rows = 0;
     while (!stopping.load()) {
         if (poll(&wake, 1, poll_interval_ms) > 0) {
             char drain[64];
@@ -82,10 +82,7 @@ void* drawer_loop(void*) {
         }
         wake_pending.store(false);
         drawing.store(true);
-        if (!stopping.load()) {
-            notice_resize(cols, rows);
-            draw_frame();
-        }
+        if (!stopping.load()) draw_frame();
         drawing.store(false);
     }
     return nullptr;
@@ -127,6 +124,25 @@ void set_raw_mode() {
     tcsetattr(term_in, TCSANOW, &raw);
 }
 
+// A resized terminal is redrawn at once. On whichever thread takes it;
+// async-signal-safe.
+void on_resize(int) {
+    int saved_errno = errno;
+    char wake = 1;
+    (void)!write(wake_pipe[1], &wake, 1);
+    errno = saved_errno;
+}
+
+void install_resize_handler() {
+    struct sigaction sa {};
+    sa.sa_handler = on_resize;
+    // The alternate stack: generated code's return stacks cannot take the
+    // frame. Restarted calls: the system's own reads and writes go on.
+    sa.sa_flags = SA_ONSTACK | SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGWINCH, &sa, nullptr);
+}
+
 }  // namespace
 
 bool terminal_start(int in_fd, int out_fd) {
@@ -151,6 +167,7 @@ bool terminal_start(int in_fd, int out_fd) {
         started = false;
         return false;
     }
+    install_resize_handler();
     return true;
 }
 

@@ -15,9 +15,13 @@ std::atomic<bool> restored{false};
 }  // namespace
 
 std::atomic<bool> error_reported{false};
+std::atomic<bool> errors_decide{true};
 
 void note_error_reported() { error_reported.store(true); }
 bool error_was_reported() { return error_reported.load(); }
+
+void errors_decide_status(bool decide) { errors_decide.store(decide); }
+int normal_end_status() { return errors_decide.load() && error_reported.load() ? 1 : 0; }
 
 void register_restore(RestoreFn fn) {
     int n = restore_count.load();

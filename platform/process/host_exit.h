@@ -21,9 +21,15 @@ void run_restores();
 // the exit status names the signal. Async-signal-safe.
 [[noreturn]] void host_exit_by_signal(int sig);
 
-// The stream front end ends with status 1 when an error was reported during
-// the run; the error routine notes each report here.
+// The error routine notes each report here.
 void note_error_reported();
 bool error_was_reported();
+
+// The status of a normal end (bye, the end of input). A script piped into
+// the stream front end fails when it reported an error: 1, else 0 (the
+// rule by default). A session at the terminal reports its errors to the
+// user, who saw them: it ends with 0 (errors_decide_status(false)).
+void errors_decide_status(bool decide);
+int normal_end_status();
 
 }  // namespace kalvo::platform

@@ -17,6 +17,7 @@
 #include "platform/devices/io_ports.h"
 #include "platform/devices/irq.h"
 #include "platform/devices/keyboard_controller.h"
+#include "platform/frontends/piped_lines.h"
 #include "platform/process/host_exit.h"
 
 namespace kalvo::platform {
@@ -51,12 +52,10 @@ TEST_F(HostKeyboard, HostKeysAreDeliveredOneKeyPerWait) {
     Pipe p;
     kbd_host_start_fd(p.read_end, false);
     p.write_all("aB");
-    p.close_write();
     ASSERT_TRUE(kbd_wait_input(generous_ms));
     EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x1E, 0x9E}));
     ASSERT_TRUE(kbd_wait_input(generous_ms));
     EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x1E, 0x9E, 0x2A, 0x30, 0xB0, 0xAA}));
-    // Terminal mode: the end of input only stops the reader.
     EXPECT_FALSE(kbd_wait_input(0));
 }
 
@@ -156,7 +155,101 @@ TEST_F(HostKeyboard, InjectionFromAnotherThreadWaitsForTheKeyWait) {
     EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x12, 0x92}));
 }
 
-// ---- The end of input in stream mode ends the program ------------------------------
+// ---- A break in piped input goes off in its place ----------------------------------
+
+std::atomic<bool> program_holds_keys{false};
+bool holds_keys() { return program_holds_keys.load(); }
+
+class PipedBreak : public HostKeyboard {
+protected:
+    void SetUp() override {
+        HostKeyboard::SetUp();
+        program_holds_keys.store(false);
+        kbd_set_program_keys_query(holds_keys);
+    }
+    void TearDown() override {
+        HostKeyboard::TearDown();
+        kbd_set_program_keys_query(nullptr);
+    }
+    // The break's six bytes, however they came; waits for them up to a
+    // generous bound, delivering with key waits only when allowed.
+    bool break_arrives(bool by_key_waits) {
+        for (int i = 0; i < 1000; ++i) {
+            if (async_bytes.load() + break_bytes_seen() >= 6) return true;
+            if (by_key_waits) kbd_wait_input(5);
+            else usleep(5000);
+        }
+        return false;
+    }
+    int break_bytes_seen() const {
+        return first_break_byte < seen.bytes.size() ? int(seen.bytes.size() - first_break_byte) : 0;
+    }
+    // Nothing of the break within a while (the reader looks every ms).
+    void expect_no_break_for_a_while() {
+        usleep(30000);
+        EXPECT_EQ(async_bytes.load(), 0);
+    }
+    size_t first_break_byte = ~size_t(0);
+};
+
+TEST_F(PipedBreak, WaitsUntilEveryKeyBeforeItIsTyped) {
+    Pipe p;
+    kbd_host_start_fd(p.read_end, true);
+    p.write_all("ab\x03" "c");
+    expect_no_break_for_a_while();  // a and b are still to be typed
+    ASSERT_TRUE(kbd_wait_input(generous_ms));
+    EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x1E, 0x9E}));
+    expect_no_break_for_a_while();  // b still is
+    ASSERT_TRUE(kbd_wait_input(generous_ms));
+    EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x1E, 0x9E, 0x30, 0xB0}));
+    // Then at once: no key wait needed.
+    first_break_byte = seen.bytes.size();
+    ASSERT_TRUE(break_arrives(false));
+    EXPECT_EQ(async_bytes.load(), 6);
+    // The key after it follows.
+    ASSERT_TRUE(kbd_wait_input(generous_ms));
+    EXPECT_EQ(std::vector<uint8_t>(seen.bytes.end() - 2, seen.bytes.end()), (std::vector<uint8_t>{0x2E, 0xAE}));
+}
+
+TEST_F(PipedBreak, WaitsUntilTheProgramHasTakenTheKeysBeforeIt) {
+    Pipe p;
+    kbd_host_start_fd(p.read_end, true);
+    p.write_all("a\x03");
+    program_holds_keys.store(true);  // the program has not read 'a' yet
+    ASSERT_TRUE(kbd_wait_input(generous_ms));
+    expect_no_break_for_a_while();
+    first_break_byte = seen.bytes.size();
+    program_holds_keys.store(false);
+    ASSERT_TRUE(break_arrives(false));
+    EXPECT_EQ(async_bytes.load(), 6);
+}
+
+TEST_F(PipedBreak, GoesOffInTheKeyWaitThatComesFirst) {
+    Pipe p;
+    kbd_host_start_fd(p.read_end, true);
+    // Held back outside the wait, the asynchronous path cannot be first.
+    sigset_t async_signal, before;
+    sigemptyset(&async_signal);
+    sigaddset(&async_signal, irq_async_signal());
+    pthread_sigmask(SIG_BLOCK, &async_signal, &before);
+    p.write_all("\x03");
+    first_break_byte = 0;
+    bool arrived = break_arrives(true);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D}));
+}
+
+TEST_F(PipedBreak, AtTheTerminalTheBreakKeyGoesAheadOfTheKeysTypedBefore) {
+    Pipe p;
+    kbd_host_start_fd(p.read_end, false);
+    p.write_all("ab\x03");
+    first_break_byte = 0;
+    ASSERT_TRUE(break_arrives(false));
+    EXPECT_TRUE(seen.bytes.empty()) << "no key was waited for";
+}
+
+// ---- The end of input ends the program ----------------------------------------------
 
 void ack_only(IrqContext&) { port_out(pic_command, eoi, 1); }
 void say_end() { std::fputs("before-end hook ran\n", stderr); }
@@ -180,6 +273,68 @@ TEST_F(HostKeyboard, StreamEndsWithStatusZeroAfterTheLastKey) {
 
 TEST_F(HostKeyboard, StreamEndsWithStatusOneAfterAnError) {
     EXPECT_EXIT(type_script_and_wait(true), ::testing::ExitedWithCode(1), "before-end hook ran");
+}
+
+// Types input into a reader (stream or terminal mode) and waits for keys
+// until the end of input ends the child; the hook then prints on standard
+// error every byte delivered, as "1E 9E ...".
+std::vector<uint8_t> delivered;
+void print_delivered() {
+    std::string text = "delivered:";
+    for (uint8_t b : delivered) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", b);
+        text += hex;
+    }
+    std::fprintf(stderr, "%s.\n", text.c_str());
+}
+void record_delivered(IrqContext&) {
+    delivered.push_back(uint8_t(port_in(kbd_data_port, 1)));
+    port_out(pic_command, eoi, 1);
+}
+
+[[noreturn]] void type_until_the_end(const std::string& input, bool stream_mode) {
+    irq_set_handler(irq_keyboard, record_delivered);
+    kbd_set_before_end_hook(print_delivered);
+    int fds[2];
+    if (pipe(fds) != 0) _exit(9);
+    if (write(fds[1], input.data(), input.size()) != ssize_t(input.size())) _exit(9);
+    close(fds[1]);
+    kbd_host_start_fd(fds[0], stream_mode);
+    for (int keys = 0; keys < 1000; ++keys) kbd_wait_input(generous_ms);
+    _exit(8);  // the program should have ended before
+}
+
+TEST_F(HostKeyboard, TheLastPipedLineIsEnteredWithoutItsLineFeed) {
+    EXPECT_EXIT(type_until_the_end("x\ny", true), ::testing::ExitedWithCode(0),
+                "delivered: 2D AD 1C 9C 15 95 1C 9C\\.");
+}
+
+TEST_F(HostKeyboard, APipedScriptEndingWithALineFeedGetsNoExtraEnter) {
+    EXPECT_EXIT(type_until_the_end("x\r\n", true), ::testing::ExitedWithCode(0), "delivered: 2D AD 1C 9C\\.");
+}
+
+TEST_F(HostKeyboard, TheTerminalEndsAtTheEndOfItsInputWithStatusZero) {
+    EXPECT_EXIT(
+        {
+            note_error_reported();
+            errors_decide_status(false);
+            type_until_the_end("x", false);
+        },
+        ::testing::ExitedWithCode(0), "delivered: 2D AD\\.");
+}
+
+TEST_F(HostKeyboard, ALongPipedLineIsReportedWithItsNumberWhenTyped) {
+    std::string fits(line_editor_max, 'a'), too_long(line_editor_max + 1, 'b');
+    // Line 1 has exactly the maximum; line 3 one more; the note comes after
+    // the keys of lines 1 and 2, before the extra character.
+    EXPECT_EXIT(type_until_the_end(fits + "\n\n" + too_long + "\n" + too_long, true),
+                ::testing::ExitedWithCode(0),
+                "^kalvo: input line 3 is longer than 255 characters; the line editor keeps the "
+                "first 255\n"
+                "kalvo: input line 4 is longer than 255 characters; the line editor keeps the "
+                "first 255\n"
+                "delivered: ");
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <string>
+
+#include "tests/support/case_names.h"
 
 namespace kalvo::platform {
 namespace {
@@ -112,7 +113,50 @@ const Case cases[] = {
     {"Alt+F10", "\x1B[21;3~", false, "38 44 C4 B8"},
     {"Linux console F1", "\x1B[[A", false, "3B BB"},
     {"Linux console F5", "\x1B[[E", false, "3F BF"},
+    // Shift, Ctrl and Alt with the function keys, as xterm-class terminals
+    // report them (the modifier in the second parameter: 2 Shift, 3 Alt,
+    // 4 Shift+Alt, 5 Ctrl, 6 Shift+Ctrl, 7 Alt+Ctrl, 8 all three)
+    {"Shift+F1", "\x1B[1;2P", false, "2A 3B BB AA"},
+    {"Alt+F2", "\x1B[1;3Q", false, "38 3C BC B8"},
+    {"Shift+Alt+F3", "\x1B[1;4R", false, "2A 38 3D BD B8 AA"},
+    {"Ctrl+F4", "\x1B[1;5S", false, "1D 3E BE 9D"},
+    {"Shift+Ctrl+F5", "\x1B[15;6~", false, "2A 1D 3F BF 9D AA"},
+    {"Alt+Ctrl+F6", "\x1B[17;7~", false, "1D 38 40 C0 B8 9D"},
+    {"Shift+Alt+Ctrl+F7", "\x1B[18;8~", false, "2A 1D 38 41 C1 B8 9D AA"},
+    {"Shift+F8", "\x1B[19;2~", false, "2A 42 C2 AA"},
+    {"Ctrl+F9", "\x1B[20;5~", false, "1D 43 C3 9D"},
+    {"Alt+F12", "\x1B[24;3~", false, "38 58 D8 B8"},
+    {"Ctrl+F12", "\x1B[24;5~", false, "1D 58 D8 9D"},
+    {"Meta as Alt", "\x1B[1;9P", false, "38 3B BB B8"},
+    {"old xterm Shift+F1", "\x1BO2P", false, "2A 3B BB AA"},
+    {"rxvt F1", "\x1B[11~", false, "3B BB"},
+    {"rxvt Ctrl+F2", "\x1B[12^", false, "1D 3C BC 9D"},
+    {"rxvt Shift+F5", "\x1B[15$", false, "2A 3F BF AA"},
+    {"rxvt Shift+Delete", "\x1B[3$", false, "2A E0 53 E0 D3 AA"},
+    // Ctrl with the grey cursor keys, and their keypad twins
+    {"Ctrl+Up", "\x1B[1;5A", false, "1D E0 48 E0 C8 9D"},
+    {"Ctrl+Down", "\x1B[1;5B", false, "1D E0 50 E0 D0 9D"},
+    {"Ctrl+Right", "\x1B[1;5C", false, "1D E0 4D E0 CD 9D"},
+    {"Ctrl+End", "\x1B[1;5F", false, "1D E0 4F E0 CF 9D"},
+    {"Ctrl+PageDown", "\x1B[6;5~", false, "1D E0 51 E0 D1 9D"},
+    {"Ctrl+Right, old form", "\x1B[5C", false, "1D E0 4D E0 CD 9D"},
+    {"Ctrl+keypad Left", "\x1BO5t", false, "1D 4B CB 9D"},
+    // Alt with a digit: the line editor's page keys
+    {"Alt+1", "\x1B" "1", false, "38 02 82 B8"},
+    {"Alt+8", "\x1B" "8", false, "38 09 89 B8"},
+    {"Alt+0", "\x1B" "0", false, "38 0B 8B B8"},
+    {"Alt+a", "\x1B" "a", false, "38 1E 9E B8"},
+    {"Alt+Backspace", "\x1B\x7F", false, "38 0E 8E B8"},
     // keypad in application mode
+    {"keypad 1 (End)", "\x1BOq", false, "4F CF"},
+    {"keypad 2 (Down)", "\x1BOr", false, "50 D0"},
+    {"keypad 3 (PageDown)", "\x1BOs", false, "51 D1"},
+    {"keypad 4 (Left)", "\x1BOt", false, "4B CB"},
+    {"keypad 6 (Right)", "\x1BOv", false, "4D CD"},
+    {"keypad 7 (Home)", "\x1BOw", false, "47 C7"},
+    {"keypad 8 (Up)", "\x1BOx", false, "48 C8"},
+    {"keypad 9 (PageUp)", "\x1BOy", false, "49 C9"},
+    {"keypad point (Delete)", "\x1BOn", false, "53 D3"},
     {"keypad Enter", "\x1BOM", false, "E0 1C E0 9C"},
     {"keypad plus", "\x1BOk", false, "4E CE"},
     {"keypad minus", "\x1BOm", false, "4A CA"},
@@ -149,10 +193,7 @@ TEST_P(ScanCodesTable, TranslatesToStrokes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScanCodesTable, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name;
-                             for (char ch : std::string(info.param.what))
-                                 name += std::isalnum(uint8_t(ch)) ? ch : '_';
-                             return name + "_" + std::to_string(info.index);
+                             return kalvo::testing::case_name(info.param.what, info.index);
                          });
 
 TEST(ScanCodes, EveryPrintableCharacterIsOneKeyStroke) {
@@ -174,6 +215,55 @@ TEST(ScanCodes, EveryPrintableCharacterIsOneKeyStroke) {
             EXPECT_EQ(sink.last.codes[0], scan::left_shift) << "character " << c;
         }
     }
+}
+
+// Every function key with every modifier value xterm sends, against the PC's
+// make codes and the modifier bytes around them.
+TEST(ScanCodes, EveryFunctionKeyWithEveryModifier) {
+    struct FKey {
+        const char* plain;   // the unmodified sequence
+        const char* prefix;  // the modified one is prefix + ";" + m + final
+        char final_byte;
+        int make;
+    };
+    const FKey keys[] = {
+        {"\x1BOP", "\x1B[1", 'P', 0x3B}, {"\x1BOQ", "\x1B[1", 'Q', 0x3C},
+        {"\x1BOR", "\x1B[1", 'R', 0x3D}, {"\x1BOS", "\x1B[1", 'S', 0x3E},
+        {"\x1B[15~", "\x1B[15", '~', 0x3F}, {"\x1B[17~", "\x1B[17", '~', 0x40},
+        {"\x1B[18~", "\x1B[18", '~', 0x41}, {"\x1B[19~", "\x1B[19", '~', 0x42},
+        {"\x1B[20~", "\x1B[20", '~', 0x43}, {"\x1B[21~", "\x1B[21", '~', 0x44},
+        {"\x1B[23~", "\x1B[23", '~', 0x57}, {"\x1B[24~", "\x1B[24", '~', 0x58},
+    };
+    auto hex = [](int b) {
+        char t[4];
+        std::snprintf(t, sizeof t, "%02X", b);
+        return std::string(t);
+    };
+    for (const FKey& k : keys) {
+        EXPECT_EQ(translate(k.plain, false), hex(k.make) + " " + hex(k.make | 0x80)) << k.plain + 1;
+        for (int m = 2; m <= 8; ++m) {
+            int bits = m - 1;
+            std::string before, after;
+            if (bits & 1) before += "2A ", after = " AA" + after;
+            if (bits & 4) before += "1D ", after = " 9D" + after;
+            if (bits & 2) before += "38 ", after = " B8" + after;
+            std::string want = before + hex(k.make) + " " + hex(k.make | 0x80) + after;
+            std::string input = std::string(k.prefix) + ";" + char('0' + m) + k.final_byte;
+            EXPECT_EQ(translate(input, false), want) << input.substr(1);
+        }
+    }
+}
+
+// What a stroke types into a line: piped input counts its lines by it.
+TEST(ScanCodes, StrokesTellWhatTheyType) {
+    struct Typed : KeyStrokeSink {
+        std::string seen;
+        void stroke(const KeyStroke& k) override { seen += k.typed ? char(k.typed) : '_'; }
+    };
+    ScanCodeTranslator t;
+    Typed sink;
+    for (char c : std::string("a Z~\r\n\n\x1B[D\x1Bx\t\x7F\x03\x01")) t.feed(uint8_t(c), sink);
+    EXPECT_EQ(sink.seen, "a Z~\r\r______");
 }
 
 TEST(ScanCodes, PendingWhileASequenceIsOpen) {

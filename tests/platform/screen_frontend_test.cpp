@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/bios/video_bios.h"
 #include "platform/frontends/console_frontend.h"
@@ -126,6 +127,43 @@ TEST_F(ScreenStream, WriteStringIsStreamedCellWritesAreNot) {
     EXPECT_EQ(out.text(), "msg\n");
 }
 
+TEST_F(ScreenStream, QuietLeavesOutTheInteractionAndEndsEachReportsLine) {
+    stream_set_quiet(true);
+    struct Part {
+        ConsoleOutput kind;
+        std::string text;
+    } parts[] = {
+        {ConsoleOutput::interaction, "\r\nKALVO banner\r\n(0) "},
+        {ConsoleOutput::program, "25"},
+        {ConsoleOutput::interaction, "typed line \r\n(0) "},
+        {ConsoleOutput::report, "\r\nStack: empty\r\nmessage"},
+        {ConsoleOutput::interaction, "\r\n(0) "},
+        {ConsoleOutput::report, "\r\nsecond report"},  // at a line start: no empty line
+        {ConsoleOutput::program, "7\r\n"},
+        {ConsoleOutput::report, "\r\nthird"},  // the program ended its line itself
+        {ConsoleOutput::program, ""},
+    };
+    for (const Part& p : parts) {
+        stream_output_is(p.kind);
+        teletype_all(p.text);
+    }
+    stream_flush();
+    stream_output_is(ConsoleOutput::program);
+    stream_set_quiet(false);
+    EXPECT_EQ(out.text(), "25\nStack: empty\nmessage\nsecond report\n7\nthird\n");
+}
+
+TEST_F(ScreenStream, NotQuietShowsEveryKindAsItCame) {
+    stream_output_is(ConsoleOutput::interaction);
+    teletype_all("(0) ");
+    stream_output_is(ConsoleOutput::report);
+    teletype_all("\r\nreport");
+    stream_output_is(ConsoleOutput::program);
+    teletype_all("x");
+    stream_flush();
+    EXPECT_EQ(out.text(), "(0) \nreportx");
+}
+
 class ScreenDump : public testing::Test {
 protected:
     void SetUp() override { video_init(); }
@@ -219,6 +257,104 @@ TEST_F(TerminalRenderer, ColoursInTheTerminalsOrder) {
         uint16_t cell = uint16_t(c.attr << 8 | 'x');
         EXPECT_NE(render(&cell, 1, 1, 0, 0, false).find(std::string(c.sgr) + "x"), std::string::npos);
     }
+}
+
+// A terminal smaller than the screen: the part that fits, following the
+// cursor, and the last row that says so.
+class SmallTerminal : public TerminalRenderer {
+protected:
+    // A 6x4 screen whose cells name their place: row letter, column digit.
+    uint16_t cells[24];
+    void SetUp() override {
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) cells[y * 6 + x] = uint16_t(0x0700 | (x % 2 ? '0' + x : 'a' + y));
+    }
+    std::string frame(int cx, int cy, int term_cols, int term_rows, bool visible = true) {
+        EXPECT_EQ(ftruncate(capture.fd(), 0), 0);
+        lseek(capture.fd(), 0, SEEK_SET);
+        out.fd = capture.fd();
+        ScreenFrame f{cells, 6, 4, cx, cy, visible, false, term_cols, term_rows};
+        render_frame(f, shadow, out);
+        out.flush();
+        return capture.text();
+    }
+};
+
+TEST_F(SmallTerminal, ALargerTerminalShowsTheScreenAtItsTopLeft) {
+    std::string large = frame(1, 1, 80, 24);
+    shadow = TerminalShadow();
+    EXPECT_EQ(large, frame(1, 1, 0, 0)) << "as with no size known";
+    EXPECT_EQ(large.find("shown"), std::string::npos);
+}
+
+TEST_F(SmallTerminal, ShowsWhatFitsAndSaysSoInTheLastRow) {
+    // 4 columns and 2 rows of the screen fit above the note row.
+    std::string s = frame(0, 0, 4, 3);
+    EXPECT_EQ(s,
+              "\x1b[0m\x1b[2J"
+              "\x1b[?25l"
+              "\x1b[3;1H\x1b[0;7m row\x1b[0m"
+              "\x1b[1;1H\x1b[37;40ma1a3"
+              "\x1b[2;1Hb1b3"
+              "\x1b[3 q\x1b[1;1H\x1b[?25h");
+    // The whole note where the row is wide enough.
+    EXPECT_NE(frame(0, 0, 60, 3).find(" rows 1-2, columns 1-6 of the 6x4 screen shown "), std::string::npos);
+}
+
+TEST_F(SmallTerminal, ThePartShownFollowsTheCursor) {
+    frame(0, 0, 4, 3);
+    // The cursor on the last row and column: rows 3-4 and columns 3-6 show,
+    // everything drawn afresh, the cursor at its place in the part.
+    std::string s = frame(5, 3, 4, 3);
+    EXPECT_EQ(s.substr(0, 8), "\x1b[0m\x1b[2J");
+    EXPECT_NE(s.find("\x1b[1;1H\x1b[37;40mc3c5"), std::string::npos) << s;
+    EXPECT_NE(s.find("\x1b[2;1Hd3d5"), std::string::npos) << s;
+    EXPECT_EQ(s.substr(s.size() - 12), "\x1b[2;4H\x1b[?25h");
+    // Within the part the view stays and only the cursor moves.
+    EXPECT_EQ(frame(3, 2, 4, 3), "\x1b[1;2H");
+    // A hidden cursor moves nothing.
+    EXPECT_EQ(frame(0, 0, 4, 3, false), "\x1b[?25l");
+}
+
+TEST_F(SmallTerminal, AResizeRedrawsEverything) {
+    frame(0, 0, 4, 3);
+    EXPECT_EQ(frame(0, 0, 4, 3), "");
+    std::string s = frame(0, 0, 5, 3);
+    EXPECT_EQ(s.substr(0, 8), "\x1b[0m\x1b[2J");
+    EXPECT_NE(s.find("a1a3a"), std::string::npos) << s;
+    s = frame(0, 0, 80, 24);  // large enough again: no note
+    EXPECT_EQ(s.substr(0, 8), "\x1b[0m\x1b[2J");
+    EXPECT_EQ(s.find("shown"), std::string::npos);
+    EXPECT_NE(s.find("\x1b[4;1Hd1d3d5"), std::string::npos) << s;
+}
+
+TEST_F(SmallTerminal, OneRowLeavesJustTheNote) {
+    std::string s = frame(0, 0, 30, 1);
+    EXPECT_NE(s.find("\x1b[1;1H\x1b[0;7m no room for the 6x4 screen   \x1b[0m"), std::string::npos) << s;
+    EXPECT_EQ(s.find("a1"), std::string::npos);
+    EXPECT_EQ(s.find("\x1b[?25h"), std::string::npos) << "no cursor where no row shows";
+}
+
+// The 8x8 font's 50 rows: all of them in a terminal tall enough, the part
+// with the cursor in one that is not.
+TEST_F(TerminalRenderer, FiftyRowsShowWhereTheTerminalIsTallEnough) {
+    std::vector<uint16_t> cells(80 * 50, 0x0720);
+    cells[49 * 80] = 0x0741;  // 'A' at the start of the last row
+    auto draw = [&](int term_rows) {
+        EXPECT_EQ(ftruncate(capture.fd(), 0), 0);
+        lseek(capture.fd(), 0, SEEK_SET);
+        out.fd = capture.fd();
+        ScreenFrame f{cells.data(), 80, 50, 1, 49, true, false, 80, term_rows};
+        render_frame(f, shadow, out);
+        out.flush();
+        return capture.text();
+    };
+    std::string tall = draw(50);
+    EXPECT_NE(tall.find("\x1b[50;1HA"), std::string::npos);
+    EXPECT_EQ(tall.find("shown"), std::string::npos);
+    std::string short_one = draw(25);
+    EXPECT_NE(short_one.find("\x1b[24;1HA"), std::string::npos);
+    EXPECT_NE(short_one.find(" rows 27-50, columns 1-80 of the 80x50 screen shown "), std::string::npos);
 }
 
 // Runs body in a child with stdin from /dev/null and stdout into a capture;
