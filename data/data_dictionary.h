@@ -1,0 +1,45 @@
+// The data dictionary's operations on blocks and their records: every block
+// of the Data Dict Area is described by a 16-byte record of the Data
+// Directory Area (kernel/data_records.h), and code reaches a block only
+// through its record, so that blocks can be released in any order and
+// `dust` can move the live ones.
+//
+// Record offsets are counted from DdirArea. Every operation that can fail
+// raises its error (43 out of memory, 44 directory full) before it changes
+// anything.
+#pragma once
+#include <cstdint>
+
+namespace kalvo {
+
+enum class BlockKind : uint8_t { plain, automatic, dynamic };
+
+struct Allotted {
+    uint32_t record;   // offset from DdirArea
+    uint32_t address;  // the block's first byte
+};
+
+// A new block of size bytes at the bottom of the data area, owned by the
+// newest word of the current vocabulary and the active thread.
+Allotted allot_record(uint32_t size, BlockKind kind);
+
+// UnAllot the old record, then a block of size bytes with the old record's
+// word and kind; the old contents are not copied.
+Allotted reallot_record(uint32_t record, uint32_t size);
+
+// Releases a record: at once when it is the last record and the lowest
+// block, else marked for `dust`.
+void unallot(uint32_t record);
+
+// Reclaims every marked block, moving the live ones up and fixing their
+// records; nothing when the salvage count is 0.
+void dust();
+
+void release_word_data(uint32_t word_offset);  // every live record of that word
+void release_automatic_data();                  // every live Auto record, last first
+void release_thread_data(uint32_t thread);      // the Auto records of that thread
+
+// The salvage count: bytes of released blocks not yet reclaimed.
+uint32_t salvage_count();
+
+}  // namespace kalvo
