@@ -11,6 +11,7 @@
 #include "compiler/colon_words.h"
 #include "compiler/compiled_lookups.h"
 #include "compiler/control.h"
+#include "compiler/local_frame.h"
 #include "compiler/primitive_arith_ordinary.h"
 #include "compiler/primitive_bits.h"
 #include "compiler/primitive_compare.h"
@@ -377,22 +378,22 @@ constexpr Row rows[] = {
     cxx("endof", Voc::kalvo, dual_mode, word_endof),
     cxx("tipof", Voc::kalvo, dual_mode, word_tipof),
     cxx("endcase", Voc::kalvo, dual_mode, word_endcase),
-    todo("1loc", Voc::kalvo, dual_mode),
-    todo("2loc", Voc::kalvo, dual_mode),
-    todo("3loc", Voc::kalvo, dual_mode),
-    todo("4loc", Voc::kalvo, dual_mode),
-    todo("@0", Voc::kalvo, dual_mode),
-    todo("@1", Voc::kalvo, dual_mode),
-    todo("@2", Voc::kalvo, dual_mode),
-    todo("@3", Voc::kalvo, dual_mode),
-    todo("!0", Voc::kalvo, dual_mode),
-    todo("!1", Voc::kalvo, dual_mode),
-    todo("!2", Voc::kalvo, dual_mode),
-    todo("!3", Voc::kalvo, dual_mode),
-    todo("+!0", Voc::kalvo, dual_mode),
-    todo("+!1", Voc::kalvo, dual_mode),
-    todo("+!2", Voc::kalvo, dual_mode),
-    todo("+!3", Voc::kalvo, dual_mode),
+    cxx("1loc", Voc::kalvo, dual_mode, word_1loc),
+    cxx("2loc", Voc::kalvo, dual_mode, word_2loc),
+    cxx("3loc", Voc::kalvo, dual_mode, word_3loc),
+    cxx("4loc", Voc::kalvo, dual_mode, word_4loc),
+    cxx("@0", Voc::kalvo, dual_mode, word_fetch_local0),
+    cxx("@1", Voc::kalvo, dual_mode, word_fetch_local1),
+    cxx("@2", Voc::kalvo, dual_mode, word_fetch_local2),
+    cxx("@3", Voc::kalvo, dual_mode, word_fetch_local3),
+    cxx("!0", Voc::kalvo, dual_mode, word_store_local0),
+    cxx("!1", Voc::kalvo, dual_mode, word_store_local1),
+    cxx("!2", Voc::kalvo, dual_mode, word_store_local2),
+    cxx("!3", Voc::kalvo, dual_mode, word_store_local3),
+    cxx("+!0", Voc::kalvo, dual_mode, word_plus_store_local0),
+    cxx("+!1", Voc::kalvo, dual_mode, word_plus_store_local1),
+    cxx("+!2", Voc::kalvo, dual_mode, word_plus_store_local2),
+    cxx("+!3", Voc::kalvo, dual_mode, word_plus_store_local3),
     cxx("loop0", Voc::kalvo, dual_mode, word_loop0),
     cxx("loop1", Voc::kalvo, dual_mode, word_loop1),
     cxx("loop2", Voc::kalvo, dual_mode, word_loop2),

@@ -46,6 +46,13 @@ void lodsd() { emit_byte(opcode::lodsd); }
 
 void xchg(Mem32 m, Reg r) { encode::memory_form(opcode::xchg, number(r), m.where); }
 
+void enter(uint16_t size) {
+    emit_byte(opcode::enter);
+    emit_byte(uint8_t(size));
+    emit_byte(uint8_t(size >> 8));
+    emit_byte(0);  // nesting level
+}
+
 void leave() { emit_byte(opcode::leave); }
 
 }  // namespace kalvo::x86

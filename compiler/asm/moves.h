@@ -1,5 +1,6 @@
 // The data movement of compiled code: mov in its forms, movzx, lodsd, xchg,
-// and leave, which gives back the frame of a definition with locals.
+// enter and leave, which make and give back the frame of a definition with
+// local cells.
 #pragma once
 #include <cstdint>
 
@@ -18,6 +19,7 @@ void movzx(Reg dst, Mem8 src);       // 0F B6 /r
 void movzx(Reg dst, Mem16 src);      // 0F B7 /r
 void lodsd();                        // eax = [psp]; psp += 4
 void xchg(Mem32 m, Reg r);           // 87 /r
+void enter(uint16_t size);           // C8 iw 00: frame pushed, set to esp, size bytes below it
 void leave();                        // esp = frame, then frame popped
 
 }  // namespace kalvo::x86

@@ -32,6 +32,7 @@ enum : uint8_t {
     shift_imm8 = 0xC1,
     ret = 0xC3,
     mov_imm_rm = 0xC7,
+    enter = 0xC8,
     leave = 0xC9,
     into = 0xCE,
     shift_one = 0xD1,
