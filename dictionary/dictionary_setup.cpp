@@ -32,6 +32,8 @@ void set_builtin_template_code(int index, uint32_t code, uint32_t code_end) {
     word_template[index].Code = code;
     word_template[index].CodeEnd = code_end;
 }
+void set_builtin_template_run_time(int index, uint32_t run_time) { word_template[index].RunTime = run_time; }
+uint32_t builtin_template_run_time(int index) { return word_template[index].RunTime; }
 uint32_t builtin_template_code(int index) { return word_template[index].Code; }
 uint32_t builtin_template_code_end(int index) { return word_template[index].CodeEnd; }
 
@@ -51,7 +53,7 @@ void build_dictionary_templates() {
     for (int i = 0; i < builtin_word_count; ++i) {
         const BuiltinWord& w = builtin_words[i];
         WordRecord& r = word_template[i];
-        uint32_t code = r.Code, code_end = r.CodeEnd;
+        uint32_t code = r.Code, code_end = r.CodeEnd, run_time = r.RunTime;
         std::memset(&r, 0, sizeof r);
         copy_name(r.Name, w.name);
         r.Attributes = w.attributes;
@@ -59,7 +61,7 @@ void build_dictionary_templates() {
         r.VocPtr = uint16_t(voc * sizeof(VocRecord));
         r.Code = code;
         r.CodeEnd = code_end;
-        r.RunTime = 0;
+        r.RunTime = run_time;
         r.Size = 0xFFFF;
         VocRecord& vr = voc_template[voc];
         r.PrevWord = vr.LastWord;

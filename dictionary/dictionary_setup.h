@@ -9,6 +9,9 @@ namespace kalvo {
 void set_builtin_template_code(int index, uint32_t code, uint32_t code_end);
 uint32_t builtin_template_code(int index);
 uint32_t builtin_template_code_end(int index);
+// A built-in defining word's run-time part (load address).
+void set_builtin_template_run_time(int index, uint32_t run_time);
+uint32_t builtin_template_run_time(int index);
 
 // Builds the template records from the table of built-in words.
 void build_dictionary_templates();

@@ -11,6 +11,7 @@
 #include "compiler/colon_words.h"
 #include "compiler/compiled_lookups.h"
 #include "compiler/control.h"
+#include "compiler/defining_words.h"
 #include "compiler/local_frame.h"
 #include "compiler/primitive_arith_ordinary.h"
 #include "compiler/primitive_bits.h"
@@ -33,6 +34,7 @@
 #include "console/screen_modes.h"
 #include "console/screen_pages.h"
 #include "console/screen_strings.h"
+#include "data/builtin_defining_words.h"
 #include "data/flag_words.h"
 #include "files/file_words.h"
 #include "dictionary/builtin_words.h"
@@ -327,7 +329,7 @@ constexpr Row rows[] = {
     cxx("(", Voc::kalvo, dual_mode, word_open_comment),
     cxx(")", Voc::kalvo, dual_mode, word_close_comment),
     cxx("\\", Voc::kalvo, dual_mode, word_line_comment),
-    todo("build>", Voc::kalvo, dual_mode),
+    cxx("build>", Voc::kalvo, dual_mode, word_build),
     same("create", Voc::kalvo, dual_mode, "build>"),
     cxx(":", Voc::kalvo, dual_mode, word_colon),
     cxx(";", Voc::kalvo, dual_mode, word_semicolon),
@@ -450,7 +452,7 @@ constexpr Row rows[] = {
     todo("AllotMore", Voc::kalvo, dual_mode),
     todo("WAllotMore", Voc::kalvo, dual_mode),
     todo("BAllotMore", Voc::kalvo, dual_mode),
-    todo("does>", Voc::kalvo, dual_mode),
+    cxx("does>", Voc::kalvo, dual_mode, word_does),
     cxx("[[", Voc::kalvo, dual_mode, word_open_hex),
     cxx("]]", Voc::kalvo, dual_mode, word_close_hex),
 
@@ -459,13 +461,13 @@ constexpr Row rows[] = {
     todo("fstring", Voc::kalvo, defining_word),
     todo("dstring", Voc::kalvo, defining_word),
     todo("cstring", Voc::kalvo, defining_word),
-    todo("logical", Voc::kalvo, defining_word),
-    todo("ilogical", Voc::kalvo, defining_word),
-    todo("constant", Voc::kalvo, defining_word),
+    machine("logical", Voc::kalvo, defining_word, gen_logical),
+    machine("ilogical", Voc::kalvo, defining_word, gen_ilogical),
+    machine("constant", Voc::kalvo, defining_word, gen_constant),
     same("const", Voc::kalvo, defining_word, "constant"),
-    todo("iint", Voc::kalvo, defining_word),
+    machine("iint", Voc::kalvo, defining_word, gen_iint),
     same("iinteger", Voc::kalvo, defining_word, "iint"),
-    todo("variable", Voc::kalvo, defining_word),
+    machine("variable", Voc::kalvo, defining_word, gen_variable),
     same("integer", Voc::kalvo, defining_word, "variable"),
     same("int", Voc::kalvo, defining_word, "variable"),
 
@@ -511,7 +513,7 @@ constexpr Row rows[] = {
     todo("rt_AllotMore", Voc::kalvo, run_time_routine),
     todo("rt_WAllotMore", Voc::kalvo, run_time_routine),
     todo("rt_BAllotMore", Voc::kalvo, run_time_routine),
-    todo("rt_does>", Voc::kalvo, run_time_routine),
+    cxx("rt_does>", Voc::kalvo, run_time_routine, word_rt_does),
     todo("rt_AutoVar", Voc::kalvo, run_time_routine),
     todo("rt_FreeAutolVar", Voc::kalvo, run_time_routine),
     todo("UnAllot", Voc::kalvo, run_time_routine),

@@ -1,6 +1,7 @@
 #include "system/interpreter.h"
 
 #include "compiler/codegen.h"
+#include "compiler/defining_words.h"
 #include "console/console_output.h"
 #include "console/line_editor.h"
 #include "console/number_conversion.h"
@@ -92,9 +93,8 @@ void found_word(char* token, uint32_t code, uint32_t offset) {
     uint8_t a = w->Attributes;
     if (a & attr::defining) {
         if (builtin_not_implemented(offset) || sys.State) raise_error_text(err_not_implemented, w->Name);
-        uint32_t child = create_header();
-        word_record(child)->Creator = offset;
-        execute_word(code);
+        apply_defining_word(offset);
+        check_overflow();
         return;
     }
     if (sys.State && !(a & attr::immediate)) {

@@ -1,5 +1,6 @@
 #include "system/system_image.h"
 
+#include "dictionary/builtin_forward_calls.h"
 #include "dictionary/builtin_words.h"
 #include "dictionary/dictionary_setup.h"
 #include "dictionary/word_name.h"
@@ -21,6 +22,7 @@ void emit_builtin_words(SystemAsm& a) {
         }
         if (w.impl == Impl::synonym) {
             set_builtin_template_code(i, builtin_template_code(w.param), builtin_template_code_end(w.param));
+            set_builtin_template_run_time(i, builtin_template_run_time(w.param));
             continue;
         }
         a.align(4);
@@ -41,6 +43,9 @@ void emit_builtin_words(SystemAsm& a) {
 
 }  // namespace
 
-void generate_system_code() { generate_system_image(emit_builtin_words); }
+void generate_system_code() {
+    generate_system_image(emit_builtin_words);
+    resolve_builtin_calls();
+}
 
 }  // namespace kalvo

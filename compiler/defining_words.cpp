@@ -1,0 +1,102 @@
+#include "compiler/defining_words.h"
+
+#include "compiler/asm/branches.h"
+#include "compiler/code_buffer.h"
+#include "compiler/codegen.h"
+#include "compiler/definition_state.h"
+#include "compiler/control_support.h"
+#include "dictionary/dictionary.h"
+#include "kernel/errors.h"
+#include "kernel/machine.h"
+#include "kernel/state_checks.h"
+#include "kernel/system_code.h"
+#include "kernel/system_vars.h"
+#include "kernel/word_records.h"
+
+namespace kalvo {
+namespace {
+
+constexpr uint32_t run_time_field = 48;  // RunTime's offset in a word record
+
+uint32_t& code_cell(uint32_t address) { return *reinterpret_cast<uint32_t*>(uintptr_t(address)); }
+
+// The open colon definition; `;`'s error when there is none.
+WordRecord& definition() {
+    require_compile_state();
+    WordRecord* def = open_definition();
+    if (!def) raise_error(err_bad_brackets);
+    return *def;
+}
+
+// The child being built: the open definition of the interpreter's path.
+void finish_child(uint32_t run_time) {
+    WordRecord* child = open_definition();
+    if (!child) raise_error(err_bad_brackets);
+    compile_call(run_time);
+    x86::ret();
+    while (code_here_address() % cell_size) x86::nop();
+    uint32_t end = code_here_address();
+    child->Size = uint16_t(end - child->Code);
+    child->CodeEnd = end - 1;
+    child->Attributes &= uint8_t(~attr::smudge);
+    sys.DefWord = 0;
+}
+
+}  // namespace
+
+void word_build() {
+    WordRecord& def = definition();
+    if (def.Attributes & attr::defining) raise_error(err_build_twice);
+    if (code_here_address() != def.Code) raise_error(err_build_not_first);
+    def.Attributes |= attr::defining;
+    definition_flags.build_seen = 1;
+}
+
+void construction_allot() {
+    require_compile_state();
+    if (!definition_flags.build_seen) raise_error(err_build_missing);
+    if (definition_flags.does_seen) raise_error(err_does_twice);
+    if (definition_flags.allot_seen) raise_error(err_allot_twice);
+    definition_flags.allot_seen = 1;
+}
+
+void word_does() {
+    WordRecord& def = definition();
+    if (!definition_flags.build_seen) raise_error(err_build_missing);
+    if (definition_flags.does_seen) raise_error(err_does_twice);
+    definition_flags.does_seen = 1;
+    compile_call(run_time_word("rt_does>"));
+    def.RunTime = code_here_address() + cell_size;
+    emit_dword(sys.DefWord + run_time_field);
+}
+
+// On entry the machine stack holds, on top, the return into the build
+// part, which is the address of its inline reference, and below it the
+// return from the build part: the interpreter's own return point when the
+// interpreter applied the defining word, else the compiled code of an
+// automatic word's site, whose record cache follows the call.
+void word_rt_does() {
+    uint32_t rsp = sys.ForthReturnSp;
+    uint32_t reference = code_cell(rsp);
+    uint32_t& caller = code_cell(rsp + cell_size);
+    sys.ForthReturnSp = rsp + cell_size;  // the run-time part is skipped
+    if (caller == relocated(system_routines().forth_return)) {
+        finish_child(code_cell(sys.NiaArea + code_cell(reference)));
+        return;
+    }
+    caller += cell_size;
+}
+
+void apply_defining_word(uint32_t defining_word) {
+    uint32_t child = create_header();
+    WordRecord* w = word_record(child);
+    w->Creator = defining_word;
+    w->Attributes |= attr::smudge;
+    sys.DefWord = child;
+    run_forth(word_record(defining_word)->Code);
+    // A build part that left before its rt_does> (an exit in it) made no
+    // tail: the child goes with the error.
+    if (open_definition()) raise_error(err_build_allot_does);
+}
+
+}  // namespace kalvo

@@ -1,0 +1,17 @@
+// The built-in defining words, made as a user makes one: each build part
+// allots one cell with rt_allot (and stores the value the child starts
+// with), then calls rt_does>, whose inline reference names the word's own
+// RunTime field; the run-time part follows. Their children are one cell.
+#pragma once
+
+namespace kalvo {
+
+class SystemAsm;
+
+void gen_variable(SystemAsm& a);  // variable, integer, int: a child does ( -- addr )
+void gen_logical(SystemAsm& a);   // logical: ( -- addr ), a flag variable
+void gen_iint(SystemAsm& a);      // iint, iinteger ( n -- ): a child does ( -- addr )
+void gen_ilogical(SystemAsm& a);  // ilogical ( n -- ): ( -- addr ), a flag variable
+void gen_constant(SystemAsm& a);  // constant, const ( n -- ): a child does ( -- n )
+
+}  // namespace kalvo
