@@ -3,6 +3,7 @@
 #include "compiler/asm/branches.h"
 #include "compiler/asm/emitted_code.h"
 #include "compiler/asm/moves.h"
+#include "compiler/automatic_words.h"
 #include "compiler/codegen.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/definition_state.h"

@@ -1,15 +1,11 @@
 #include "compiler/definition_state.h"
 
+#include "compiler/automatic_words.h"
 #include "compiler/exit_list.h"
 #include "compiler/loop_frames.h"
 #include "compiler/structures.h"
 
 namespace kalvo {
-namespace {
-
-AutomaticRelease automatic_release = nullptr;
-
-}  // namespace
 
 DefinitionFlags definition_flags;
 
@@ -17,13 +13,10 @@ void reset_definition_flags() { definition_flags = {}; }
 
 void reset_compiler_state() {
     reset_definition_flags();
+    automatic_words_reset();
     exit_list_reset();
     structures_reset();
     reset_all_thread_control();
 }
-
-void set_automatic_release(AutomaticRelease release) { automatic_release = release; }
-
-bool compile_automatic_release() { return automatic_release && automatic_release(); }
 
 }  // namespace kalvo

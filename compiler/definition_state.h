@@ -1,8 +1,7 @@
 // The compile-time state of the open definition beyond its word record: the
 // flags of the defining-word construction `build>` ... `allot` ... `does>`,
-// the local-frame flag, and the hook through which the automatic-word table
-// puts its release into the epilogue. `:` clears it, `;` checks and ends it,
-// quit empties it with everything else the compiler keeps.
+// and the local-frame flag. `:` clears it, `;` checks and ends it, quit
+// empties it with everything else the compiler keeps.
 #pragma once
 #include <cstdint>
 
@@ -18,15 +17,8 @@ extern DefinitionFlags definition_flags;
 
 void reset_definition_flags();
 
-// quit: the definition flags, the exit list, the structure stack and every
-// thread's loop and case depths.
+// quit: the definition flags, the automatic-word table, the exit list, the
+// structure stack and every thread's loop and case depths.
 void reset_compiler_state();
-
-// `;` calls it after resolving the exits; it compiles the release of the
-// definition's automatic words, if any, empties its table and says whether
-// it emitted code. None is set until the automatic-word table exists.
-using AutomaticRelease = bool (*)();
-void set_automatic_release(AutomaticRelease release);
-bool compile_automatic_release();
 
 }  // namespace kalvo

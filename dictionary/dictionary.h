@@ -29,6 +29,10 @@ bool find_word(const char* name, uint32_t& code, uint32_t& word_offset);
 // the search-order chain, or when it is the root.
 bool find_vocabulary(const char* name, uint32_t& voc_offset);
 
+// A new name: valid (22), no word of that name unless ?redefinitions is on
+// (23), no vocabulary of that name (89).
+void check_new_name(const char* name);
+
 // create-header for the next name of the input line (parse-name), with every
 // check; returns the new record's offset.
 uint32_t create_header();

@@ -48,6 +48,14 @@ void set_source_position(WordRecord& r) {
 
 }  // namespace
 
+void check_new_name(const char* name) {
+    if (!valid_word_name(name)) raise_error_text(err_invalid_word_name, name);
+    uint32_t code, found;
+    if (find_word(name, code, found) && !switch_on(var_redefinitions))
+        raise_error_text(err_cannot_redefine_word, name);
+    if (find_vocabulary(name, found)) raise_error_text(err_already_vocabulary, name);
+}
+
 uint32_t create_header() {
     if (open_definition()) raise_error(err_bad_brackets);
     return create_header_named(parse_name());
@@ -55,11 +63,7 @@ uint32_t create_header() {
 
 uint32_t create_header_named(const char* name) {
     if (open_definition()) raise_error(err_bad_brackets);
-    if (!valid_word_name(name)) raise_error_text(err_invalid_word_name, name);
-    uint32_t code, found;
-    if (find_word(name, code, found) && !switch_on(var_redefinitions))
-        raise_error_text(err_cannot_redefine_word, name);
-    if (find_vocabulary(name, found)) raise_error_text(err_already_vocabulary, name);
+    check_new_name(name);
     int32_t value;
     if (convert_number(name, uint32_t(variable_cell(var_base)), value))
         raise_error_text(err_cannot_redefine_number, name);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 
+#include "compiler/automatic_words.h"
 #include "compiler/colon_words.h"
 #include "compiler/compiled_lookups.h"
 #include "compiler/control.h"
@@ -514,7 +515,7 @@ constexpr Row rows[] = {
     todo("rt_WAllotMore", Voc::kalvo, run_time_routine),
     todo("rt_BAllotMore", Voc::kalvo, run_time_routine),
     cxx("rt_does>", Voc::kalvo, run_time_routine, word_rt_does),
-    todo("rt_AutoVar", Voc::kalvo, run_time_routine),
+    machine("rt_AutoVar", Voc::kalvo, run_time_routine, gen_rt_auto_var),
     todo("rt_FreeAutolVar", Voc::kalvo, run_time_routine),
     todo("UnAllot", Voc::kalvo, run_time_routine),
     todo("charin", Voc::kalvo, run_time_routine),

@@ -1,5 +1,6 @@
 #include "system/interpreter.h"
 
+#include "compiler/automatic_words.h"
 #include "compiler/codegen.h"
 #include "compiler/defining_words.h"
 #include "console/console_output.h"
@@ -92,7 +93,8 @@ void found_word(char* token, uint32_t code, uint32_t offset) {
     const WordRecord* w = word_record(offset);
     uint8_t a = w->Attributes;
     if (a & attr::defining) {
-        if (builtin_not_implemented(offset) || sys.State) raise_error_text(err_not_implemented, w->Name);
+        if (builtin_not_implemented(offset)) raise_error_text(err_not_implemented, w->Name);
+        if (sys.State) return local_build(offset);
         apply_defining_word(offset);
         check_overflow();
         return;
@@ -107,6 +109,7 @@ void found_word(char* token, uint32_t code, uint32_t offset) {
 }
 
 void not_found(char* token) {
+    if (sys.State && compile_automatic_reference(token)) return;
     int32_t value;
     uint32_t base = uint32_t(variable_cell(var_base));
     if (convert_number(token, base, value)) return push_value(value);
