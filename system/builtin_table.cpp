@@ -32,6 +32,7 @@
 #include "console/screen_modes.h"
 #include "console/screen_pages.h"
 #include "console/screen_strings.h"
+#include "data/data_words.h"
 #include "data/flag_words.h"
 #include "files/file_words.h"
 #include "dictionary/builtin_words.h"
@@ -229,8 +230,8 @@ constexpr Row rows[] = {
     cxx("C?", Voc::kalvo, ordinary, word_c_query),
     cxx("W?", Voc::kalvo, ordinary, word_w_query),
     todo("dynamic", Voc::kalvo, ordinary),
-    todo("DataSalvage", Voc::kalvo, ordinary),
-    todo("dust", Voc::kalvo, ordinary),
+    machine("DataSalvage", Voc::kalvo, ordinary, gen_data_salvage),
+    cxx("dust", Voc::kalvo, ordinary, word_dust),
     cxx("emit", Voc::kalvo, ordinary, word_emit),
     cxx("cr", Voc::kalvo, ordinary, word_cr),
     cxx("space", Voc::kalvo, ordinary, word_space),
@@ -513,7 +514,7 @@ constexpr Row rows[] = {
     todo("rt_does>", Voc::kalvo, run_time_routine),
     todo("rt_AutoVar", Voc::kalvo, run_time_routine),
     todo("rt_FreeAutolVar", Voc::kalvo, run_time_routine),
-    todo("UnAllot", Voc::kalvo, run_time_routine),
+    cxx("UnAllot", Voc::kalvo, run_time_routine, word_unallot),
     todo("charin", Voc::kalvo, run_time_routine),
 
     // kalvo: interactive-only words (0xA1)
