@@ -32,6 +32,7 @@
 #include "console/screen_modes.h"
 #include "console/screen_pages.h"
 #include "console/screen_strings.h"
+#include "data/block_move.h"
 #include "data/data_words.h"
 #include "data/flag_words.h"
 #include "files/file_words.h"
@@ -209,11 +210,11 @@ constexpr Row rows[] = {
     dev_only(todo(".cref", Voc::kalvo, ordinary)),
     dev_only(todo(".which", Voc::kalvo, ordinary)),
     todo("dump", Voc::kalvo, ordinary),
-    todo("(bmove)", Voc::kalvo, ordinary),
+    machine("(bmove)", Voc::kalvo, ordinary, gen_bmove_unchecked),
     same("(cmove)", Voc::kalvo, ordinary, "(bmove)"),
-    todo("bmove", Voc::kalvo, ordinary),
+    machine("bmove", Voc::kalvo, ordinary, gen_bmove),
     same("cmove", Voc::kalvo, ordinary, "bmove"),
-    todo("fill", Voc::kalvo, ordinary),
+    machine("fill", Voc::kalvo, ordinary, gen_fill),
     machine("memfree", Voc::kalvo, ordinary, gen_memfree),
     machine("[@]", Voc::kalvo, ordinary, gen_bracket_fetch),
     machine("(@)", Voc::kalvo, ordinary, gen_paren_fetch),
