@@ -43,3 +43,14 @@ void release_thread_data(uint32_t thread);      // the Auto records of that thre
 uint32_t salvage_count();
 
 }  // namespace kalvo
+
+namespace kalvo {
+
+// dust, release-automatic-data, dust: what quit, the error routine and
+// forget do before they go on.
+void release_data_no_longer_needed();
+
+// Start-up: the forget services and the last-allot record.
+void install_data_dictionary();
+
+}  // namespace kalvo

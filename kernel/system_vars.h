@@ -57,6 +57,14 @@ struct SystemVars {
     uint32_t DataSystemUsed;
     uint32_t DataLow;
     uint32_t DataHigh;
+    // The data dictionary's own state: bytes of released blocks not yet
+    // reclaimed by dust; offset + 10 of the record of the newest child's
+    // allot (-1 after every colon); the dynamic-variable requests (0 or 0xFF).
+    uint32_t DataSalvageCount;
+    uint32_t LastAllotRecord;
+    uint8_t DynamicPending;
+    uint8_t AllocRequest;
+    uint8_t FreeRequest;
     uint32_t StringLow;
     uint32_t StringHigh;
     uint32_t EmitRedirect;

@@ -35,7 +35,9 @@
 #include "console/screen_modes.h"
 #include "console/screen_pages.h"
 #include "console/screen_strings.h"
+#include "data/block_move.h"
 #include "data/builtin_defining_words.h"
+#include "data/data_words.h"
 #include "data/flag_words.h"
 #include "files/file_words.h"
 #include "dictionary/builtin_words.h"
@@ -212,11 +214,11 @@ constexpr Row rows[] = {
     dev_only(todo(".cref", Voc::kalvo, ordinary)),
     dev_only(todo(".which", Voc::kalvo, ordinary)),
     todo("dump", Voc::kalvo, ordinary),
-    todo("(bmove)", Voc::kalvo, ordinary),
+    machine("(bmove)", Voc::kalvo, ordinary, gen_bmove_unchecked),
     same("(cmove)", Voc::kalvo, ordinary, "(bmove)"),
-    todo("bmove", Voc::kalvo, ordinary),
+    machine("bmove", Voc::kalvo, ordinary, gen_bmove),
     same("cmove", Voc::kalvo, ordinary, "bmove"),
-    todo("fill", Voc::kalvo, ordinary),
+    machine("fill", Voc::kalvo, ordinary, gen_fill),
     machine("memfree", Voc::kalvo, ordinary, gen_memfree),
     machine("[@]", Voc::kalvo, ordinary, gen_bracket_fetch),
     machine("(@)", Voc::kalvo, ordinary, gen_paren_fetch),
@@ -233,8 +235,8 @@ constexpr Row rows[] = {
     cxx("C?", Voc::kalvo, ordinary, word_c_query),
     cxx("W?", Voc::kalvo, ordinary, word_w_query),
     todo("dynamic", Voc::kalvo, ordinary),
-    todo("DataSalvage", Voc::kalvo, ordinary),
-    todo("dust", Voc::kalvo, ordinary),
+    machine("DataSalvage", Voc::kalvo, ordinary, gen_data_salvage),
+    cxx("dust", Voc::kalvo, ordinary, word_dust),
     cxx("emit", Voc::kalvo, ordinary, word_emit),
     cxx("cr", Voc::kalvo, ordinary, word_cr),
     cxx("space", Voc::kalvo, ordinary, word_space),
@@ -517,7 +519,7 @@ constexpr Row rows[] = {
     cxx("rt_does>", Voc::kalvo, run_time_routine, word_rt_does),
     machine("rt_AutoVar", Voc::kalvo, run_time_routine, gen_rt_auto_var),
     todo("rt_FreeAutolVar", Voc::kalvo, run_time_routine),
-    todo("UnAllot", Voc::kalvo, run_time_routine),
+    cxx("UnAllot", Voc::kalvo, run_time_routine, word_unallot),
     todo("charin", Voc::kalvo, run_time_routine),
 
     // kalvo: interactive-only words (0xA1)

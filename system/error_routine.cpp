@@ -1,6 +1,7 @@
 #include "system/error_routine.h"
 
 #include "console/console_output.h"
+#include "data/data_dictionary.h"
 #include "dictionary/dictionary.h"
 #include "input/load_files.h"
 #include "kernel/builtin_variables.h"
@@ -111,9 +112,8 @@ void remove_open_definition(int32_t word) {
     forget_from(uint32_t(word));
 }
 
-// Step 12, the data release hook: dust, release-automatic-data, dust. The
-// data dictionary's release routines are not built yet; they go here.
-void release_data_after_error() {}
+// Step 12: dust, release-automatic-data, dust.
+void release_data_after_error() { release_data_no_longer_needed(); }
 
 // Step 13: the editor is offered at the error's place when the file is open
 // in one of its buffers. There is no editor yet, so no buffer matches.

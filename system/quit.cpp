@@ -3,6 +3,7 @@
 #include "compiler/definition_state.h"
 #include "console/console_output.h"
 #include "console/pictured_output.h"
+#include "data/data_dictionary.h"
 #include "input/load_files.h"
 #include "kernel/allocation.h"
 #include "kernel/builtin_variables.h"
@@ -58,6 +59,7 @@ void word_quit() { restart_on_system_stack(&quit); }
 
 void quit() {
     if (sys.ApplicationRanFlag) word_bye();
+    release_data_no_longer_needed();
     sys.ForthReturnSp = sys.ReturnStackTop[0];
     if (sys.ActiveThreadNo != 0) {
         // The values of the thread that was running survive on thread 0's

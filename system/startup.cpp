@@ -5,6 +5,7 @@
 #include "console/key_table.h"
 #include "console/keyboard_driver.h"
 #include "console/marked_strings.h"
+#include "data/data_dictionary.h"
 #include "console/screen_modes.h"
 #include "console/screen_pages.h"
 #include "dictionary/dictionary_setup.h"
@@ -260,6 +261,7 @@ void start_system() {
     std::memset(&sys, 0, sizeof sys);
     settings = StartupSettings{};
     install_error_routine();
+    install_data_dictionary();
     init_system_stacks();
     generate_system_code();
     build_dictionary_templates();
