@@ -35,6 +35,7 @@
 #include "console/screen_modes.h"
 #include "console/screen_pages.h"
 #include "console/screen_strings.h"
+#include "data/automatic_release.h"
 #include "data/block_move.h"
 #include "data/builtin_defining_words.h"
 #include "data/data_words.h"
@@ -518,7 +519,7 @@ constexpr Row rows[] = {
     todo("rt_BAllotMore", Voc::kalvo, run_time_routine),
     cxx("rt_does>", Voc::kalvo, run_time_routine, word_rt_does),
     machine("rt_AutoVar", Voc::kalvo, run_time_routine, gen_rt_auto_var),
-    todo("rt_FreeAutolVar", Voc::kalvo, run_time_routine),
+    cxx("rt_FreeAutolVar", Voc::kalvo, run_time_routine, word_rt_free_autol_var),
     cxx("UnAllot", Voc::kalvo, run_time_routine, word_unallot),
     todo("charin", Voc::kalvo, run_time_routine),
 
