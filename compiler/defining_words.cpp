@@ -1,6 +1,8 @@
 #include "compiler/defining_words.h"
 
+#include "compiler/asm/arithmetic.h"
 #include "compiler/asm/branches.h"
+#include "compiler/asm/emitted_code.h"
 #include "compiler/code_buffer.h"
 #include "compiler/codegen.h"
 #include "compiler/definition_state.h"
@@ -28,18 +30,30 @@ WordRecord& definition() {
     return *def;
 }
 
-// The child being built: the open definition of the interpreter's path.
-void finish_child(uint32_t run_time) {
+// The head's first two instructions: the address of offset 5 pushed, then
+// moved on to offset 21.
+void emit_head_start() {
+    compile_call(code_here_address() + x86::near_call_size);
+    x86::alu(x86::Alu::add, x86::dword_at(x86::rsp), int32_t(child_head_size - x86::near_call_size));
+}
+
+// The child being built, the open definition of the interpreter's path,
+// ends here: padded, its Size and CodeEnd set, visible.
+void end_child() {
     WordRecord* child = open_definition();
     if (!child) raise_error(err_bad_brackets);
-    compile_call(run_time);
-    x86::ret();
     while (code_here_address() % cell_size) x86::nop();
     uint32_t end = code_here_address();
     child->Size = uint16_t(end - child->Code);
     child->CodeEnd = end - 1;
     child->Attributes &= uint8_t(~attr::smudge);
     sys.DefWord = 0;
+}
+
+void finish_child(uint32_t run_time) {
+    compile_call(run_time);
+    x86::ret();
+    end_child();
 }
 
 }  // namespace
@@ -85,6 +99,19 @@ void word_rt_does() {
         return;
     }
     caller += cell_size;
+}
+
+void emit_dynamic_stub(uint32_t defining_word) {
+    const WordRecord& creator = *word_record(defining_word);
+    uint32_t build_part = creator.Code - sys.CodeBase;
+    emit_head_start();
+    compile_call(run_time_word("rt_DynVarNotAll"));
+    emit_dword(build_part);
+    for (int n = 0; n < 3; ++n) x86::nop();
+    compile_call(run_time_word("rt_isDynVarAlAll"));
+    x86::jmp(creator.RunTime);
+    emit_dword(build_part);
+    end_child();
 }
 
 void apply_defining_word(uint32_t defining_word) {

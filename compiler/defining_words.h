@@ -34,6 +34,18 @@ void word_does();
 // checks errors 38, 35 and 36 in that order and sets the allot flag.
 void construction_allot();
 
+// The dynamic stub of a child made while `dynamic` is pending: the head's
+// first two instructions, a call of rt_DynVarNotAll with the build part's
+// offset from CodeBase, then the tail that calls rt_isDynVarAlAll and jumps
+// to the run-time part, and the offset kept to restore the first one:
+//    0  E8 00 00 00 00 | 83 04 24 10
+//    9  E8 rt_DynVarNotAll | 14 build part - CodeBase | 18 90 90 90
+//   21  E8 rt_isDynVarAlAll | 26 E9 run-time part | 31 build part - CodeBase
+//   35  90 to the next multiple of 4
+// The child's Size and CodeEnd are set; it is finished.
+constexpr uint32_t dynamic_stub_size = 35;
+void emit_dynamic_stub(uint32_t defining_word);
+
 // rt_does> ( -- ): called at the end of a build part.
 void word_rt_does();
 

@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include "compiler/defining_words.h"
 #include "compiler/definition_state.h"
+#include "dictionary/dictionary.h"
 #include "tests/support/control_fixture.h"
+#include "tests/support/disassembly.h"
 
 namespace {
 
@@ -52,6 +55,37 @@ TEST(DefiningWords, BuiltInDefiningWordsReachTheirRunTimeThroughTheirRecord) {
     const WordRecord* c = find_word("constant");
     const uint8_t* fetch = reinterpret_cast<const uint8_t*>(uintptr_t(c->RunTime));
     EXPECT_EQ(Bytes(fetch, fetch + 7), (Bytes{0x8B, 0x06, 0x8B, 0x00, 0x89, 0x06, 0xC3}));
+}
+
+// A child made while dynamic is pending gets the stub: the head's first two
+// instructions, the call of rt_DynVarNotAll with the build part's offset,
+// and the tail that jumps to the run-time part.
+TEST(DefiningWords, TheDynamicStubByteForByte) {
+    CompilerSession s;
+    s.line(": d build>");
+    definition_flags.allot_seen = 1;
+    s.line("does> @ ;");
+    const WordRecord* d = s.word("d");
+    uint32_t child = create_header_named("kid");
+    word_record(child)->Attributes |= attr::smudge;
+    sys.DefWord = child;
+    uint32_t start = next_definition_start();
+    emit_dynamic_stub(s.word_offset("d"));
+    uint32_t build_part = d->Code - sys.CodeBase;
+    Expected e(start);
+    e.call(start + 5).bytes({0x83, 0x04, 0x24, 0x10}).call("rt_DynVarNotAll").dword(build_part).bytes({0x90, 0x90, 0x90});
+    e.call("rt_isDynVarAlAll").bytes({0xE9}).dword(d->RunTime - (start + 31)).dword(build_part);
+    const WordRecord* kid = s.word("kid");
+    ASSERT_NE(kid, nullptr);
+    Bytes expected = e.end();
+    expected.back() = 0x90;  // no return: the stub ends with its dword and a nop
+    EXPECT_EQ(s.code("kid"), expected);
+    EXPECT_EQ(kid->Size, 36u);
+    EXPECT_EQ(kid->CodeEnd, start + 35);
+    std::vector<std::string> text = disassemble(Bytes(expected.begin(), expected.begin() + 9), start);
+    char call5[32];
+    std::snprintf(call5, sizeof call5, "call 0x%x", start + 5);
+    EXPECT_EQ(text, (std::vector<std::string>{call5, "add DWORD PTR [esp],0x10"}));
 }
 
 }  // namespace
