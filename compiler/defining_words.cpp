@@ -19,6 +19,7 @@ namespace kalvo {
 namespace {
 
 constexpr uint32_t run_time_field = 48;  // RunTime's offset in a word record
+constexpr uint32_t head_size = 21;        // the child's head returns to its tail here
 
 uint32_t& code_cell(uint32_t address) { return *reinterpret_cast<uint32_t*>(uintptr_t(address)); }
 
@@ -34,7 +35,7 @@ WordRecord& definition() {
 // moved on to offset 21.
 void emit_head_start() {
     compile_call(code_here_address() + x86::near_call_size);
-    x86::alu(x86::Alu::add, x86::dword_at(x86::rsp), int32_t(child_head_size - x86::near_call_size));
+    x86::alu(x86::Alu::add, x86::dword_at(x86::rsp), int32_t(head_size - x86::near_call_size));
 }
 
 // The child being built, the open definition of the interpreter's path,
@@ -64,14 +65,6 @@ void word_build() {
     if (code_here_address() != def.Code) raise_error(err_build_not_first);
     def.Attributes |= attr::defining;
     definition_flags.build_seen = 1;
-}
-
-void construction_allot() {
-    require_compile_state();
-    if (!definition_flags.build_seen) raise_error(err_build_missing);
-    if (definition_flags.does_seen) raise_error(err_does_twice);
-    if (definition_flags.allot_seen) raise_error(err_allot_twice);
-    definition_flags.allot_seen = 1;
 }
 
 void word_does() {

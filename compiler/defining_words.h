@@ -22,17 +22,10 @@
 
 namespace kalvo {
 
-// The size of the child's head, and of the whole child code before padding.
-constexpr uint32_t child_head_size = 21;
-constexpr uint32_t child_code_size = 27;
-
 // build>, create: immediate, compile state.
 void word_build();
 // does>: immediate, compile state.
 void word_does();
-// The compile side of allot, wallot and ballot within the construction:
-// checks errors 38, 35 and 36 in that order and sets the allot flag.
-void construction_allot();
 
 // The dynamic stub of a child made while `dynamic` is pending: the head's
 // first two instructions, a call of rt_DynVarNotAll with the build part's

@@ -4,12 +4,16 @@
 #include "compiler/exit_list.h"
 #include "compiler/loop_frames.h"
 #include "compiler/structures.h"
+#include "kernel/system_vars.h"
 
 namespace kalvo {
 
 DefinitionFlags definition_flags;
 
-void reset_definition_flags() { definition_flags = {}; }
+void reset_definition_flags() {
+    definition_flags = {};
+    sys.LastAllotRecord = uint32_t(-1);
+}
 
 void reset_compiler_state() {
     reset_definition_flags();

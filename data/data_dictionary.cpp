@@ -156,6 +156,26 @@ Allotted reallot_record(uint32_t record, uint32_t size) {
     return make_block(size, word, flags);
 }
 
+Allotted grow_record(uint32_t record, uint32_t added) {
+    DataRecord& r = record_at(record);
+    uint32_t from = r.Addr, old_size = r.Size;
+    bool lowest = from == sys.DataLow;
+    check_room(uint64_t(added) + (lowest ? 0 : old_size), 0);
+    if (!lowest) {
+        if (!record_available()) raise_error(err_data_table_full);
+        uint32_t left = take_record();
+        record_at(left) = {-1, r.WordNb, old_size, from, r.Thread, data_flag::marked};
+        sys.DataSalvageCount += old_size;
+        sys.DataUsed += old_size;
+    }
+    sys.DataUsed += added;
+    update_data_low();
+    std::memmove(reinterpret_cast<void*>(uintptr_t(sys.DataLow)), reinterpret_cast<void*>(uintptr_t(from)), old_size);
+    r.Addr = sys.DataLow;
+    r.Size = old_size + added;
+    return {record, r.Addr + old_size};
+}
+
 void unallot(uint32_t record) {
     if (!is_live_user_record(record)) return;
     if (is_last_and_lowest(record)) {
@@ -189,6 +209,8 @@ void release_automatic_data() {
 void release_thread_data(uint32_t thread) {
     release_where([thread](const DataRecord& r) { return (r.Flags & data_flag::automatic) && r.Thread == thread; });
 }
+
+bool is_live_record(uint32_t record) { return is_live_user_record(record); }
 
 uint32_t salvage_count() { return sys.DataSalvageCount; }
 

@@ -27,6 +27,16 @@ Allotted allot_record(uint32_t size, BlockKind kind);
 // word and kind; the old contents are not copied.
 Allotted reallot_record(uint32_t record, uint32_t size);
 
+// Adds `added` bytes at the low end of the record's block: the old bytes
+// move down by that much, and the address returned is the added part's,
+// the top of the block. A block with others below it moves to the bottom
+// of the area instead, and its old place stays behind as a released block
+// with a record of its own, for dust.
+Allotted grow_record(uint32_t record, uint32_t added);
+
+// Whether the record is a user record that describes a block.
+bool is_live_record(uint32_t record);
+
 // Releases a record: at once when it is the last record and the lowest
 // block, else marked for `dust`.
 void unallot(uint32_t record);

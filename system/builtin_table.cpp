@@ -35,6 +35,7 @@
 #include "console/screen_modes.h"
 #include "console/screen_pages.h"
 #include "console/screen_strings.h"
+#include "data/allot_words.h"
 #include "data/automatic_release.h"
 #include "data/block_move.h"
 #include "data/builtin_defining_words.h"
@@ -450,12 +451,12 @@ constexpr Row rows[] = {
     machine("-!", Voc::kalvo, dual_mode, gen_minus_store),
     todo("alloc", Voc::kalvo, dual_mode),
     todo("free", Voc::kalvo, dual_mode),
-    todo("allot", Voc::kalvo, dual_mode),
-    todo("ballot", Voc::kalvo, dual_mode),
-    todo("wallot", Voc::kalvo, dual_mode),
-    todo("AllotMore", Voc::kalvo, dual_mode),
-    todo("WAllotMore", Voc::kalvo, dual_mode),
-    todo("BAllotMore", Voc::kalvo, dual_mode),
+    cxx("allot", Voc::kalvo, dual_mode, word_allot),
+    cxx("ballot", Voc::kalvo, dual_mode, word_ballot),
+    cxx("wallot", Voc::kalvo, dual_mode, word_wallot),
+    cxx("AllotMore", Voc::kalvo, dual_mode, word_allot_more),
+    cxx("WAllotMore", Voc::kalvo, dual_mode, word_wallot_more),
+    cxx("BAllotMore", Voc::kalvo, dual_mode, word_ballot_more),
     cxx("does>", Voc::kalvo, dual_mode, word_does),
     cxx("[[", Voc::kalvo, dual_mode, word_open_hex),
     cxx("]]", Voc::kalvo, dual_mode, word_close_hex),
@@ -511,12 +512,12 @@ constexpr Row rows[] = {
     machine("rt_endcase", Voc::kalvo, run_time_routine, gen_rt_endcase),
     machine("rt_?enought", Voc::kalvo, run_time_routine, gen_rt_enought),
     same("rt_stackoverflow?", Voc::kalvo, run_time_routine, "?StackOverflow"),
-    todo("rt_allot", Voc::kalvo, run_time_routine),
-    todo("rt_ballot", Voc::kalvo, run_time_routine),
-    todo("rt_wallot", Voc::kalvo, run_time_routine),
-    todo("rt_AllotMore", Voc::kalvo, run_time_routine),
-    todo("rt_WAllotMore", Voc::kalvo, run_time_routine),
-    todo("rt_BAllotMore", Voc::kalvo, run_time_routine),
+    cxx("rt_allot", Voc::kalvo, run_time_routine, word_rt_allot),
+    cxx("rt_ballot", Voc::kalvo, run_time_routine, word_rt_ballot),
+    cxx("rt_wallot", Voc::kalvo, run_time_routine, word_rt_wallot),
+    cxx("rt_AllotMore", Voc::kalvo, run_time_routine, word_rt_allot_more),
+    cxx("rt_WAllotMore", Voc::kalvo, run_time_routine, word_rt_wallot_more),
+    cxx("rt_BAllotMore", Voc::kalvo, run_time_routine, word_rt_ballot_more),
     cxx("rt_does>", Voc::kalvo, run_time_routine, word_rt_does),
     machine("rt_AutoVar", Voc::kalvo, run_time_routine, gen_rt_auto_var),
     cxx("rt_FreeAutolVar", Voc::kalvo, run_time_routine, word_rt_free_autol_var),

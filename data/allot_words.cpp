@@ -1,0 +1,114 @@
+// rt_allot tells its two modes apart by the return address just above its
+// own on the machine stack, the build part's: the interpreter's return point
+// when the interpreter runs the build part to create a child (definition
+// mode), else the place after the defining word's call in compiled code,
+// where a dword caches the record of an automatic word (automatic mode). A
+// dynamic variable that is being allocated always uses definition mode.
+#include "data/allot_words.h"
+
+#include "compiler/code_buffer.h"
+#include "compiler/codegen.h"
+#include "compiler/control_support.h"
+#include "compiler/definition_state.h"
+#include "data/data_dictionary.h"
+#include "kernel/ctrl_break.h"
+#include "kernel/data_records.h"
+#include "kernel/error_numbers.h"
+#include "kernel/errors.h"
+#include "kernel/forth_stack.h"
+#include "kernel/state_checks.h"
+#include "kernel/system_code.h"
+#include "kernel/system_vars.h"
+
+namespace kalvo {
+namespace {
+
+// allot, wallot, ballot: inside build> ... does>, once.
+void compile_allot(const char* run_time) {
+    if (!definition_flags.build_seen) raise_error(err_build_missing);
+    if (definition_flags.does_seen) raise_error(err_does_twice);
+    if (definition_flags.allot_seen) raise_error(err_allot_twice);
+    definition_flags.allot_seen = 1;
+    compile_call(run_time_word(run_time));
+}
+
+void compile_allot_more(const char* run_time) {
+    require_compile_state();
+    compile_call(run_time_word(run_time));
+}
+
+// n units of unit bytes; a negative count or one too large for memory is
+// error 43, before anything changes.
+uint32_t block_size(int32_t n, uint32_t unit, uint64_t extra) {
+    uint64_t size = uint64_t(int64_t(n)) * unit;
+    if (n < 0 || int64_t(sys.DataLow) - int64_t(size + extra) < int64_t(sys.CodeBase + sys.CodeHere))
+        raise_error(err_allot_failed);
+    return uint32_t(size);
+}
+
+// The build part's return address, above rt_allot's own on the return stack.
+uint32_t& build_part_return() { return *reinterpret_cast<uint32_t*>(uintptr_t(sys.ForthReturnSp + 4)); }
+
+bool called_by_interpreter() { return build_part_return() == relocated(system_routines().forth_return); }
+
+void rt_allot(uint32_t unit) {
+    check_params(1);
+    ctrl_break_off();
+    bool dynamic = sys.AllocRequest != 0;
+    Allotted a{};
+    if (dynamic || called_by_interpreter()) {
+        // The head's 21 bytes must fit as well, unless they go over the stub.
+        uint32_t size = block_size(param(0), unit, sys.EmitRedirect ? 0 : child_head_size);
+        a = allot_record(size, dynamic ? BlockKind::dynamic : BlockKind::plain);
+        emit_child_head(a.record);
+    } else {
+        uint32_t& cache = *reinterpret_cast<uint32_t*>(uintptr_t(build_part_return()));
+        uint32_t size = block_size(param(0), unit, 0);
+        a = cache == uint32_t(-1) ? allot_record(size, BlockKind::automatic) : reallot_record(cache, size);
+        cache = a.record;
+    }
+    sys.LastAllotRecord = a.record + data_record_addr_offset;
+    param(0) = int32_t(a.address);
+    ctrl_break_restore();
+}
+
+void rt_allot_more(uint32_t unit) {
+    check_params(1);
+    if (sys.AllocRequest || sys.LastAllotRecord == uint32_t(-1)) raise_error(err_allotmore);
+    ctrl_break_off();
+    uint32_t record = sys.LastAllotRecord - data_record_addr_offset;
+    if (!is_live_record(record)) raise_error(err_allotmore);
+    Allotted grown = grow_record(record, block_size(param(0), unit, 0));
+    param(0) = int32_t(grown.address);
+    ctrl_break_restore();
+}
+
+}  // namespace
+
+void emit_child_head(uint32_t record) {
+    emit_byte(0xE8);  // call the next instruction
+    emit_dword(0);
+    emit_dword(0x1024'0483);  // add dword ptr [esp],16
+    emit_word(0x878B);        // mov eax,[edi+d32]
+    emit_dword(record + data_record_addr_offset);
+    emit_byte(0x83);  // sub esi,4
+    emit_word(0x04EE);
+    emit_word(0x0689);  // mov [esi],eax
+    emit_byte(0xC3);
+}
+
+void word_allot() { compile_allot("rt_allot"); }
+void word_wallot() { compile_allot("rt_wallot"); }
+void word_ballot() { compile_allot("rt_ballot"); }
+void word_allot_more() { compile_allot_more("rt_AllotMore"); }
+void word_wallot_more() { compile_allot_more("rt_WAllotMore"); }
+void word_ballot_more() { compile_allot_more("rt_BAllotMore"); }
+
+void word_rt_allot() { rt_allot(4); }
+void word_rt_wallot() { rt_allot(2); }
+void word_rt_ballot() { rt_allot(1); }
+void word_rt_allot_more() { rt_allot_more(4); }
+void word_rt_wallot_more() { rt_allot_more(2); }
+void word_rt_ballot_more() { rt_allot_more(1); }
+
+}  // namespace kalvo
