@@ -81,12 +81,19 @@ void word_does() {
 // part, which is the address of its inline reference, and below it the
 // return from the build part: the interpreter's own return point when the
 // interpreter applied the defining word, else the compiled code of an
-// automatic word's site, whose record cache follows the call.
+// automatic word's site, whose record cache follows the call. A dynamic
+// variable's allocation (alloc) runs the build part too, with the head
+// emitted over the stub; its tail stays.
 void word_rt_does() {
     uint32_t rsp = sys.ForthReturnSp;
     uint32_t reference = code_cell(rsp);
     uint32_t& caller = code_cell(rsp + cell_size);
     sys.ForthReturnSp = rsp + cell_size;  // the run-time part is skipped
+    if (sys.AllocRequest) {  // the build part rewrote a dynamic variable's head
+        sys.AllocRequest = 0;
+        sys.EmitRedirect = 0;
+        return;
+    }
     if (caller == relocated(system_routines().forth_return)) {
         finish_child(code_cell(sys.NiaArea + code_cell(reference)));
         return;
@@ -113,6 +120,11 @@ void apply_defining_word(uint32_t defining_word) {
     w->Creator = defining_word;
     w->Attributes |= attr::smudge;
     sys.DefWord = child;
+    if (sys.DynamicPending) {
+        sys.DynamicPending = 0;
+        emit_dynamic_stub(defining_word);
+        return;
+    }
     run_forth(word_record(defining_word)->Code);
     // A build part that left before its rt_does> (an exit in it) made no
     // tail: the child goes with the error.
