@@ -7,6 +7,7 @@
 #include "compiler/control_support.h"
 #include "dictionary/dictionary.h"
 #include "input/scanner.h"
+#include "kernel/data_records.h"
 #include "kernel/errors.h"
 #include "kernel/machine.h"
 #include "kernel/system_asm.h"
@@ -36,6 +37,11 @@ AutomaticEntry* find_entry(const char* name) {
         if (names_equal(table[n].name, name)) return &table[n];
     return nullptr;
 }
+
+// The cache of the site that holds each record's block, 0 for none.
+uint32_t held_sites[max_data_records];
+
+uint32_t& code_cell(uint32_t address) { return *reinterpret_cast<uint32_t*>(uintptr_t(address)); }
 
 // The offset from the dword about to be emitted to address.
 uint32_t offset_from_here(uint32_t address) { return address - code_here_address(); }
@@ -87,6 +93,26 @@ void gen_rt_auto_var(SystemAsm& a) {
     a.push_param(eax);
     a.add(ebx, 4);
     a.jmp(ebx);
+}
+
+void note_held_site(uint32_t cache) {
+    uint32_t n = code_cell(cache) / sizeof(DataRecord);
+    if (n < max_data_records) held_sites[n] = cache;
+}
+
+void drop_held_site(uint32_t record) {
+    uint32_t n = record / sizeof(DataRecord);
+    if (n < max_data_records) held_sites[n] = 0;
+}
+
+// A cache that names another record by now was re-allotted meanwhile: the
+// later record has its own entry.
+void empty_held_sites() {
+    for (uint32_t n = 0; n < max_data_records; ++n) {
+        uint32_t cache = held_sites[n];
+        held_sites[n] = 0;
+        if (cache && code_cell(cache) == n * sizeof(DataRecord)) code_cell(cache) = no_block;
+    }
 }
 
 void automatic_words_reset() { table_bytes = 0; }

@@ -37,6 +37,14 @@ bool compile_automatic_release();
 // that dword.
 void gen_rt_auto_var(SystemAsm& a);
 
+// The sites that hold a block, by its record. An error and quit release
+// every automatic block; the caches of those sites then read "no block"
+// again, so that a site that runs later allots afresh instead of
+// re-allotting a record that another block may own by then.
+void note_held_site(uint32_t cache);
+void drop_held_site(uint32_t record);
+void empty_held_sites();
+
 // The table emptied (quit, and an abandoned definition).
 void automatic_words_reset();
 

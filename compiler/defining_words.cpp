@@ -3,6 +3,7 @@
 #include "compiler/asm/arithmetic.h"
 #include "compiler/asm/branches.h"
 #include "compiler/asm/emitted_code.h"
+#include "compiler/automatic_words.h"
 #include "compiler/code_buffer.h"
 #include "compiler/codegen.h"
 #include "compiler/definition_state.h"
@@ -98,6 +99,7 @@ void word_rt_does() {
         finish_child(code_cell(sys.NiaArea + code_cell(reference)));
         return;
     }
+    note_held_site(caller);
     caller += cell_size;
 }
 

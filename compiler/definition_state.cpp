@@ -18,6 +18,7 @@ void reset_definition_flags() {
 void reset_compiler_state() {
     reset_definition_flags();
     automatic_words_reset();
+    empty_held_sites();
     exit_list_reset();
     structures_reset();
     reset_all_thread_control();

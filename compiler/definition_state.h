@@ -17,8 +17,9 @@ extern DefinitionFlags definition_flags;
 
 void reset_definition_flags();
 
-// quit: the definition flags, the automatic-word table, the exit list, the
-// structure stack and every thread's loop and case depths.
+// quit: the definition flags, the automatic-word table and the sites that
+// held blocks, the exit list, the structure stack and every thread's loop
+// and case depths.
 void reset_compiler_state();
 
 }  // namespace kalvo

@@ -22,6 +22,7 @@ void word_rt_free_autol_var() {
         if (cache == no_block) continue;
         uint32_t record = cache;
         cache = no_block;
+        drop_held_site(record);
         unallot(record);
     }
     back = entry;
