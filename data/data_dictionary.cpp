@@ -36,13 +36,29 @@ bool is_last_and_lowest(uint32_t offset) {
     return offset + record_size == sys.DdirUsed && record_at(offset).Addr == sys.DataLow;
 }
 
+// Blocks of size 0 made after a block share its lowest address; when that
+// block leaves the bottom of the area they stay at the bottom, never below.
+void lift_empty_blocks() {
+    if (sys.DataEmptyBlocks == 0) return;
+    for (uint32_t o = sys.DdirSystemUsed; o < sys.DdirUsed; o += record_size) {
+        DataRecord& r = record_at(o);
+        if (r.Size == 0 && r.Addr < sys.DataLow && is_live_user_record(o)) r.Addr = sys.DataLow;
+    }
+}
+
+void count_empty(const DataRecord& r, int32_t step) {
+    if (r.Size == 0) sys.DataEmptyBlocks += uint32_t(step);
+}
+
 void remove_last(uint32_t offset) {
     DataRecord& r = record_at(offset);
     if (r.Flags & data_flag::marked) sys.DataSalvageCount -= r.Size;
     r.Flags = uint8_t(r.Flags & ~data_flag::marked);
+    count_empty(r, -1);
     sys.DataUsed -= r.Size;
     sys.DdirUsed -= record_size;
     update_data_low();
+    lift_empty_blocks();
 }
 
 // Error 43 unless `size` more bytes fit above the code once `given_back`
@@ -91,6 +107,7 @@ Allotted make_block(uint32_t size, uint16_t word, uint8_t flags) {
     r.Addr = sys.DataLow;
     r.Thread = uint8_t(sys.ActiveThreadNo);
     r.Flags = flags;
+    count_empty(r, 1);
     return {offset, sys.DataLow};
 }
 
@@ -113,12 +130,13 @@ void reclaim_record(uint32_t offset) {
         remove_last(offset);
         return;
     }
-    close_gap(offset);
     DataRecord& r = record_at(offset);
+    if (r.Size != 0) close_gap(offset);
     r.NxtFreed = int32_t(sys.DdirFreeList);
     sys.DdirFreeList = offset;
     sys.DataSalvageCount -= r.Size;
     r.Flags = uint8_t((r.Flags & ~data_flag::marked) | data_flag::reclaimed);
+    count_empty(r, -1);
     sys.DataUsed -= r.Size;
     update_data_low();
 }
@@ -159,7 +177,8 @@ Allotted reallot_record(uint32_t record, uint32_t size) {
 Allotted grow_record(uint32_t record, uint32_t added) {
     DataRecord& r = record_at(record);
     uint32_t from = r.Addr, old_size = r.Size;
-    bool lowest = from == sys.DataLow;
+    bool at_bottom = from == sys.DataLow;
+    bool lowest = at_bottom || old_size == 0;  // an empty block leaves nothing behind
     check_room(uint64_t(added) + (lowest ? 0 : old_size), 0);
     if (!lowest) {
         if (!record_available()) raise_error(err_data_table_full);
@@ -171,8 +190,15 @@ Allotted grow_record(uint32_t record, uint32_t added) {
     sys.DataUsed += added;
     update_data_low();
     std::memmove(reinterpret_cast<void*>(uintptr_t(sys.DataLow)), reinterpret_cast<void*>(uintptr_t(from)), old_size);
+    count_empty(r, -1);
     r.Addr = sys.DataLow;
     r.Size = old_size + added;
+    count_empty(r, 1);
+    // Blocks of size 0 made after it stay below it.
+    if (at_bottom && sys.DataEmptyBlocks != 0)
+        for (uint32_t o = sys.DdirSystemUsed; o < sys.DdirUsed; o += record_size)
+            if (o != record && is_live_user_record(o) && record_at(o).Size == 0 && record_at(o).Addr == from)
+                record_at(o).Addr = sys.DataLow;
     return {record, r.Addr + old_size};
 }
 
@@ -186,6 +212,9 @@ void unallot(uint32_t record) {
     if (r.Flags & data_flag::marked) return;
     sys.DataSalvageCount += r.Size;
     r.Flags |= data_flag::marked;
+    // Nothing to move for an empty block, and the salvage count would not
+    // bring dust to it: its record goes back at once.
+    if (r.Size == 0) reclaim_record(record);
 }
 
 void dust() {

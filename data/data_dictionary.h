@@ -38,7 +38,8 @@ Allotted grow_record(uint32_t record, uint32_t added);
 bool is_live_record(uint32_t record);
 
 // Releases a record: at once when it is the last record and the lowest
-// block, else marked for `dust`.
+// block, else marked for `dust`. A block of size 0 is always given back at
+// once.
 void unallot(uint32_t record);
 
 // Reclaims every marked block, moving the live ones up and fixing their

@@ -61,6 +61,7 @@ struct SystemVars {
     // reclaimed by dust; offset + 10 of the record of the newest child's
     // allot (-1 after every colon); the dynamic-variable requests (0 or 0xFF).
     uint32_t DataSalvageCount;
+    uint32_t DataEmptyBlocks;  // live user records of size 0, which share addresses
     uint32_t LastAllotRecord;
     uint8_t DynamicPending;
     uint8_t AllocRequest;

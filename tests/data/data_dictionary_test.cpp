@@ -162,6 +162,29 @@ TEST_F(DataDictionary, ZeroSizedBlocksMoveWithTheBlocksBelow) {
     EXPECT_TRUE(painted(c.record, 9));
 }
 
+// An empty block adds nothing to the salvage count, so dust would never
+// come to it: its record goes back at once. One made after the lowest block
+// stays at the bottom when that block is given back.
+TEST_F(DataDictionary, EmptyBlocksNeverLingerOrFallBelowTheData) {
+    allot_record(8, BlockKind::plain);
+    Allotted empty = allot_record(0, BlockKind::plain);
+    allot_record(4, BlockKind::plain);
+    unallot(empty.record);
+    EXPECT_EQ(rec(empty.record).Flags, data_flag::reclaimed);
+    EXPECT_EQ(sys.DdirFreeList, empty.record);
+
+    Allotted middle = allot_record(4, BlockKind::plain);
+    allot_record(0, BlockKind::plain);  // takes the free record
+    Allotted lowest = allot_record(16, BlockKind::plain);
+    unallot(middle.record);
+    dust();
+    Allotted reused = allot_record(0, BlockKind::plain);  // from the free list: not the last record
+    ASSERT_EQ(reused.record, middle.record);
+    unallot(lowest.record);  // the last record and the lowest block
+    EXPECT_EQ(rec(reused.record).Addr, sys.DataLow);
+    EXPECT_EQ(salvage_count(), 0u);
+}
+
 TEST_F(DataDictionary, ReallotKeepsTheWordAndKindAndReplacesTheBlock) {
     Allotted a = allot_record(8, BlockKind::automatic);
     rec(a.record).WordNb = 7;
@@ -265,7 +288,8 @@ TEST_F(DataDictionary, ReallotBeyondMemoryForTheLastBlockCountsItsOwnBytes) {
     EXPECT_EQ(rec(b.record).Size, all);
 }
 
-// Thousands of blocks allotted, released and compacted in a random order:
+// Thousands of blocks allotted, re-allotted, grown, released and compacted
+// in a random order:
 // after each dust every surviving block holds its bytes, its record is
 // intact, and the live blocks lie packed below the built-in variables.
 TEST_F(DataDictionary, SoakOfAllotReleaseAndDust) {
@@ -278,7 +302,7 @@ TEST_F(DataDictionary, SoakOfAllotReleaseAndDust) {
     uint32_t next_tag = 1, dusts = 0;
 
     auto check_records = [&](bool packed) {
-        uint64_t in_use = 0, marked = 0;
+        uint64_t in_use = 0, marked = 0, empty = 0;
         std::vector<std::pair<uint32_t, uint32_t>> spans;
         for (auto& [record, l] : live) {
             const DataRecord& r = rec(record);
@@ -290,11 +314,13 @@ TEST_F(DataDictionary, SoakOfAllotReleaseAndDust) {
             ASSERT_TRUE(painted(record, l.tag)) << "record " << record;
             in_use += r.Size;
             if (r.Flags & data_flag::marked) marked += r.Size;
+            if (r.Size == 0) ++empty;
             spans.push_back({r.Addr, r.Size});
         }
         std::sort(spans.begin(), spans.end());
         for (size_t i = 1; i < spans.size(); ++i) ASSERT_LE(spans[i - 1].first + spans[i - 1].second, spans[i].first);
         ASSERT_EQ(marked, salvage_count());
+        ASSERT_EQ(empty, sys.DataEmptyBlocks);
         ASSERT_EQ(sys.DataLow, sys.AreaTop - sys.DataUsed);
         if (packed) {
             ASSERT_EQ(salvage_count(), 0u);
@@ -344,6 +370,24 @@ TEST_F(DataDictionary, SoakOfAllotReleaseAndDust) {
             }
             paint(a, size, next_tag);
             live[a.record] = {size, next_tag++, flags};
+        } else if (roll < 96 && !live.empty()) {
+            auto it = live.begin();
+            std::advance(it, rng() % live.size());
+            uint32_t record = it->first, added = rng() % 100;
+            if (rec(record).Flags & data_flag::marked) continue;
+            uint32_t old_size = it->second.size, tag = it->second.tag;
+            uint32_t left = sys.DdirFreeList != uint32_t(-1) ? sys.DdirFreeList : sys.DdirUsed;
+            bool moves = rec(record).Addr != sys.DataLow && old_size != 0;
+            Allotted a = grow_record(record, added);
+            ASSERT_EQ(a.address, rec(record).Addr + old_size);
+            it->second.size = old_size + added;
+            for (uint32_t i = 0; i < old_size; ++i) ASSERT_EQ(bytes(rec(record).Addr)[i], pattern(tag, i));
+            paint({record, rec(record).Addr}, old_size + added, it->second.tag = next_tag++);
+            if (moves) {  // the old place, marked, with a record of its own
+                ASSERT_EQ(live.count(left), 0u);
+                live[left] = {old_size, tag, 0};
+                released.insert(left);
+            }
         } else {
             dust();
             ++dusts;
@@ -351,7 +395,10 @@ TEST_F(DataDictionary, SoakOfAllotReleaseAndDust) {
             released.clear();
             check_records(true);
         }
-        if (step % 500 == 0) check_records(false);
+        if (step % 50 == 0) {
+            check_records(false);
+            ASSERT_FALSE(HasFailure()) << "at step " << step;
+        }
     }
     EXPECT_GT(dusts, 100u);
 }
