@@ -5,6 +5,7 @@
 #include "compiler/code_buffer.h"
 #include "compiler/codegen.h"
 #include "compiler/control_support.h"
+#include "compiler/routine_checks.h"
 #include "dictionary/dictionary.h"
 #include "input/scanner.h"
 #include "kernel/data_records.h"
@@ -84,15 +85,22 @@ bool compile_automatic_release() {
     return true;
 }
 
+// A cache that holds no block (the site has not run in this activation, or
+// a nested activation of the same definition gave the block back) names
+// no memory: the access is refused as one outside the data area.
 void gen_rt_auto_var(SystemAsm& a) {
     using namespace Xbyak::util;
-    a.pop(ebx);                            // the dword after the call
+    Xbyak::Label no_memory;
+    a.mov(ebx, dword[a.rsp]);              // the dword after the call
     a.mov(eax, dword[ebx]);
     a.mov(eax, dword[ebx + eax]);          // the cache: the record's offset
+    a.cmp(eax, int32_t(no_block));
+    a.je(no_memory);
     a.mov(eax, dword[a.ddir + eax + 10]);  // the record's Addr
     a.push_param(eax);
-    a.add(ebx, 4);
-    a.jmp(ebx);
+    a.add(dword[a.rsp], 4);
+    a.ret();
+    emit_raise_at(a, no_memory, err_memory);
 }
 
 void note_held_site(uint32_t cache) {

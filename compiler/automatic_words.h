@@ -34,7 +34,7 @@ bool compile_automatic_release();
 
 // rt_AutoVar ( -- addr ): the block's current address, read through the
 // record in the cache that the dword after its call names; returns past
-// that dword.
+// that dword. Error 7 when the cache holds no block.
 void gen_rt_auto_var(SystemAsm& a);
 
 // The sites that hold a block, by its record. An error and quit release

@@ -36,12 +36,13 @@ TEST(AutomaticWords, ASiteAReferenceAndTheReleaseByteForByte) {
 TEST(AutomaticWords, RtAutoVarPushesTheBlockOfTheCachedRecordAndSkipsItsDword) {
     CompilerSession s;
     const WordRecord* r = find_word("rt_AutoVar");
-    Bytes code(reinterpret_cast<const uint8_t*>(uintptr_t(r->Code)), reinterpret_cast<const uint8_t*>(uintptr_t(r->Code)) + 20);
+    Bytes code(reinterpret_cast<const uint8_t*>(uintptr_t(r->Code)), reinterpret_cast<const uint8_t*>(uintptr_t(r->Code)) + 32);
     std::vector<std::string> text = disassemble(code);
-    text.resize(8);
-    EXPECT_EQ(text, (std::vector<std::string>{"pop ebx", "mov eax,DWORD PTR [ebx]", "mov eax,DWORD PTR [ebx+eax*1]",
-                                              "mov eax,DWORD PTR [edi+eax*1+0xa]", "sub esi,0x4", "mov DWORD PTR [esi],eax",
-                                              "add ebx,0x4", "jmp ebx"}));
+    text.resize(10);
+    EXPECT_EQ(text, (std::vector<std::string>{"mov ebx,DWORD PTR [esp]", "mov eax,DWORD PTR [ebx]", "mov eax,DWORD PTR [ebx+eax*1]",
+                                              "cmp eax,0xffffffff", text[4], "mov eax,DWORD PTR [edi+eax*1+0xa]",
+                                              "sub esi,0x4", "mov DWORD PTR [esi],eax", "add DWORD PTR [esp],0x4", "ret"}));
+    EXPECT_EQ(text[4].substr(0, 3), "je ");
     // Through a cache that names the record of the built-in variable base.
     static uint32_t cache = 16 * uint32_t(var_base);
     s.line(": t");
@@ -49,6 +50,12 @@ TEST(AutomaticWords, RtAutoVarPushesTheBlockOfTheCachedRecordAndSkipsItsDword) {
     emit_dword(uint32_t(uintptr_t(&cache)) - code_here_address());
     s.line(";");
     EXPECT_EQ(s.run_word("t", {7}), (Stack{7, int32_t(variable_block(var_base))}));
+}
+
+// A site that has not run holds no block: the reference is refused.
+TEST(AutomaticWords, AReferenceWithoutABlockIsAMemoryException) {
+    ChildRun r = run_lines_in_child({": t 0 if variable v then v ; t"});
+    EXPECT_TRUE(reported(r, "Memory exception")) << r.output;
 }
 
 // A second site of one name replaces the first for later references; a

@@ -6,6 +6,9 @@ variable m
 : tx 1 variable v 8 v ! if v @ exit then 0 ; memfree m ! tx . memfree m @ - .   \ expect: 80
 : t2 variable v 1 v ! v @ variable v 2 v ! v @ v @ + + ; t2 .        \ expect: 5
 : tl 0 3 0 do variable v i v ! v @ + loop ; tl .                     \ expect: 3
+: lt 1loc 3 !0 variable v @0 v ! v @ @0 + ; lt .                      \ expect: 6
+: konst build> 1 allot ! does> @ ;
+: tk 11 konst kk kk kk + ; tk .                                      \ expect: 22
 : outside v ;                                                        \ expect error: 20
 \ An error gives the blocks back; a site that runs again later allots a
 \ new block and leaves the others alone.
