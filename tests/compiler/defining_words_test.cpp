@@ -2,6 +2,7 @@
 // defining words' records, and the construction's errors in their order.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "compiler/defining_words.h"
@@ -86,6 +87,42 @@ TEST(DefiningWords, TheDynamicStubByteForByte) {
     char call5[32];
     std::snprintf(call5, sizeof call5, "call 0x%x", start + 5);
     EXPECT_EQ(text, (std::vector<std::string>{call5, "add DWORD PTR [esp],0x10"}));
+
+    // Through the interpreter, while dynamic is pending: the stub, no build
+    // part run, nothing allotted.
+    uint32_t data = sys.DataUsed;
+    sys.DynamicPending = 0xFF;
+    s.line("d dk");
+    EXPECT_EQ(sys.DynamicPending, 0);
+    EXPECT_EQ(sys.DataUsed, data);
+    const WordRecord* dk = s.word("dk");
+    ASSERT_NE(dk, nullptr);
+    EXPECT_EQ(dk->Size, 36u);
+    EXPECT_EQ(call_target(dk, 9), builtin_code("rt_DynVarNotAll"));
+}
+
+// alloc runs a dynamic variable's build part with the head redirected over
+// its stub: rt_does> ends the request and returns to the build part's
+// caller, the stub's tail left in place.
+TEST(DefiningWords, AnAllocationEndsAtTheBuildPartsCaller) {
+    CompilerSession s;
+    s.line(": konst build> 1 allot ! does> @ ;");
+    s.line(": c");
+    compile_call(s.word("konst")->Code);
+    s.line("5 ;");
+    static uint8_t stub[24];
+    std::memset(stub, 0x90, sizeof stub);
+    sys.AllocRequest = 0xFF;
+    sys.EmitRedirect = uint32_t(uintptr_t(stub));
+    EXPECT_EQ(s.run_word("c", {7}), (Stack{5}));
+    EXPECT_EQ(sys.AllocRequest, 0);
+    EXPECT_EQ(sys.EmitRedirect, 0u);
+    EXPECT_EQ(stub[0], 0xE8);
+    EXPECT_EQ(stub[20], 0xC3);
+    EXPECT_EQ(stub[21], 0x90);  // the tail is not written
+    uint32_t record = uint32_t(stub[11] | stub[12] << 8 | stub[13] << 16 | stub[14] << 24) - 10;
+    uint32_t addr = *reinterpret_cast<const uint32_t*>(uintptr_t(sys.DdirArea + record + 10));
+    EXPECT_EQ(*reinterpret_cast<const int32_t*>(uintptr_t(addr)), 7);
 }
 
 }  // namespace
