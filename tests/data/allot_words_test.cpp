@@ -118,6 +118,25 @@ TEST_F(AllotWords, CompiledCodeRunningABuildPartMakesAnAutomaticBlockAndCachesIt
     EXPECT_EQ(sys.DataUsed, sys.DataSystemUsed + 20);
 }
 
+// After an error every automatic block goes back, but the caches in
+// compiled code keep their records: a record that another automatic word
+// has taken since is not this cache's any more.
+TEST_F(AllotWords, ACacheLeftBehindNeverTakesAnotherWordsBlock) {
+    uint32_t build = build_part({"rt_allot"}, true);
+    uint32_t first = automatic_caller(build), second = automatic_caller(build);
+    auto cache = [](uint32_t caller) { return *reinterpret_cast<uint32_t*>(uintptr_t(caller + 5)); };
+    run_code(first, {1});
+    release_data_no_longer_needed();
+    run_code(second, {1});
+    ASSERT_EQ(cache(second), cache(first)) << "the record came back and was taken again";
+    run_code(first, {2});
+    EXPECT_NE(cache(first), cache(second));
+    EXPECT_EQ(rec(cache(second)).Flags, data_flag::automatic) << "the second word's block stays";
+    EXPECT_EQ(rec(cache(second)).Size, 4u);
+    EXPECT_EQ(rec(cache(first)).Size, 8u);
+    EXPECT_EQ(salvage_count(), 0u);
+}
+
 TEST_F(AllotWords, GrowingTheLowestBlockMovesItsBytesDown) {
     uint32_t build = build_part({"rt_allot", nullptr, "rt_BAllotMore"});
     uint32_t record = sys.DdirUsed;
