@@ -62,9 +62,13 @@ void rt_allot(uint32_t unit) {
         a = allot_record(size, dynamic ? BlockKind::dynamic : BlockKind::plain);
         emit_child_head(a.record);
     } else {
-        uint32_t& cache = *reinterpret_cast<uint32_t*>(uintptr_t(build_part_return()));
+        uint32_t cache_address = build_part_return();
+        uint32_t& cache = *reinterpret_cast<uint32_t*>(uintptr_t(cache_address));
         uint32_t size = block_size(param(0), unit, 0);
-        a = cache == uint32_t(-1) ? allot_record(size, BlockKind::automatic) : reallot_record(cache, size);
+        // A cache whose record went back (after an error, say) starts afresh.
+        bool held = cache != uint32_t(-1) && record_held_by(cache, cache_address);
+        a = held ? reallot_record(cache, size) : allot_record(size, BlockKind::automatic);
+        set_record_cache(a.record, cache_address);
         cache = a.record;
     }
     sys.LastAllotRecord = a.record + data_record_addr_offset;

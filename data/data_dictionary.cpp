@@ -19,6 +19,12 @@ namespace {
 
 constexpr uint32_t record_size = sizeof(DataRecord);
 
+// For each record, the address of the cache in compiled code that holds it
+// (an automatic word's), 0 for none; forgotten when the record stops
+// describing a block, so that a cache left behind by an error can be told
+// from the record's new owner.
+uint32_t cache_of_record[max_data_records];
+
 DataRecord& record_at(uint32_t offset) { return *reinterpret_cast<DataRecord*>(uintptr_t(sys.DdirArea + offset)); }
 
 void update_data_low() { sys.DataLow = sys.AreaTop - sys.DataUsed; }
@@ -55,6 +61,7 @@ void remove_last(uint32_t offset) {
     if (r.Flags & data_flag::marked) sys.DataSalvageCount -= r.Size;
     r.Flags = uint8_t(r.Flags & ~data_flag::marked);
     count_empty(r, -1);
+    cache_of_record[offset / record_size] = 0;
     sys.DataUsed -= r.Size;
     sys.DdirUsed -= record_size;
     update_data_low();
@@ -137,6 +144,7 @@ void reclaim_record(uint32_t offset) {
     sys.DataSalvageCount -= r.Size;
     r.Flags = uint8_t((r.Flags & ~data_flag::marked) | data_flag::reclaimed);
     count_empty(r, -1);
+    cache_of_record[offset / record_size] = 0;
     sys.DataUsed -= r.Size;
     update_data_low();
 }
@@ -240,6 +248,16 @@ void release_thread_data(uint32_t thread) {
 }
 
 bool is_live_record(uint32_t record) { return is_live_user_record(record); }
+
+void set_record_cache(uint32_t record, uint32_t cache) { cache_of_record[record / record_size] = cache; }
+
+bool record_held_by(uint32_t record, uint32_t cache) {
+    return is_live_user_record(record) && cache_of_record[record / record_size] == cache;
+}
+
+void forget_record_caches() {
+    for (uint32_t& c : cache_of_record) c = 0;
+}
 
 uint32_t salvage_count() { return sys.DataSalvageCount; }
 

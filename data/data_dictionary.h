@@ -50,6 +50,13 @@ void release_word_data(uint32_t word_offset);  // every live record of that word
 void release_automatic_data();                  // every live Auto record, last first
 void release_thread_data(uint32_t thread);      // the Auto records of that thread
 
+// The cache of an automatic word (the address of the dword after the call
+// of its defining word) that holds the record; a record no longer live
+// forgets it, as does start-up.
+void set_record_cache(uint32_t record, uint32_t cache);
+bool record_held_by(uint32_t record, uint32_t cache);
+void forget_record_caches();
+
 // The salvage count: bytes of released blocks not yet reclaimed.
 uint32_t salvage_count();
 

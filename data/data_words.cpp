@@ -33,6 +33,7 @@ void release_data_no_longer_needed() {
 void install_data_dictionary() {
     set_forget_services({&dust, &release_automatic_data, &release_word_data});
     sys.LastAllotRecord = uint32_t(-1);
+    forget_record_caches();
 }
 
 }  // namespace kalvo

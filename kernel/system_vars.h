@@ -66,6 +66,8 @@ struct SystemVars {
     uint8_t DynamicPending;
     uint8_t AllocRequest;
     uint8_t FreeRequest;
+    uint8_t AllocWordExpected;  // compile time: alloc or free wants a dynamic variable next
+    uint8_t FreeWordExpected;
     uint32_t StringLow;
     uint32_t StringHigh;
     uint32_t EmitRedirect;

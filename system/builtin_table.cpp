@@ -40,6 +40,7 @@
 #include "data/block_move.h"
 #include "data/builtin_defining_words.h"
 #include "data/data_words.h"
+#include "data/dynamic_words.h"
 #include "data/flag_words.h"
 #include "files/file_words.h"
 #include "dictionary/builtin_words.h"
@@ -236,7 +237,7 @@ constexpr Row rows[] = {
     cxx("?", Voc::kalvo, ordinary, word_query),
     cxx("C?", Voc::kalvo, ordinary, word_c_query),
     cxx("W?", Voc::kalvo, ordinary, word_w_query),
-    todo("dynamic", Voc::kalvo, ordinary),
+    cxx("dynamic", Voc::kalvo, ordinary, word_dynamic),
     machine("DataSalvage", Voc::kalvo, ordinary, gen_data_salvage),
     cxx("dust", Voc::kalvo, ordinary, word_dust),
     cxx("emit", Voc::kalvo, ordinary, word_emit),
@@ -449,8 +450,8 @@ constexpr Row rows[] = {
     machine("W!", Voc::kalvo, dual_mode, gen_w_store),
     machine("+!", Voc::kalvo, dual_mode, gen_plus_store),
     machine("-!", Voc::kalvo, dual_mode, gen_minus_store),
-    todo("alloc", Voc::kalvo, dual_mode),
-    todo("free", Voc::kalvo, dual_mode),
+    cxx("alloc", Voc::kalvo, dual_mode, word_alloc),
+    cxx("free", Voc::kalvo, dual_mode, word_free),
     cxx("allot", Voc::kalvo, dual_mode, word_allot),
     cxx("ballot", Voc::kalvo, dual_mode, word_ballot),
     cxx("wallot", Voc::kalvo, dual_mode, word_wallot),
@@ -494,8 +495,8 @@ constexpr Row rows[] = {
     machine("rt_\"", Voc::kalvo, run_time_routine, gen_rt_string),
     todo("rt_build>", Voc::kalvo, run_time_routine),
     todo("rt_LocalBuild>", Voc::kalvo, run_time_routine),
-    todo("rt_DynVarNotAll", Voc::kalvo, run_time_routine),
-    todo("rt_isDynVarAlAll", Voc::kalvo, run_time_routine),
+    machine("rt_DynVarNotAll", Voc::kalvo, run_time_routine, gen_rt_dyn_var_not_all),
+    machine("rt_isDynVarAlAll", Voc::kalvo, run_time_routine, gen_rt_is_dyn_var_al_all),
     machine("rt_times", Voc::kalvo, run_time_routine, gen_rt_times),
     machine("rt_endtimes", Voc::kalvo, run_time_routine, gen_rt_endtimes),
     machine("rt_do", Voc::kalvo, run_time_routine, gen_rt_do),

@@ -4,6 +4,7 @@
 #include "console/console_output.h"
 #include "console/pictured_output.h"
 #include "data/data_dictionary.h"
+#include "data/dynamic_words.h"
 #include "input/load_files.h"
 #include "kernel/allocation.h"
 #include "kernel/builtin_variables.h"
@@ -78,6 +79,7 @@ void quit() {
     sys.SkipLine = 0;
     sys.HexMode = 0;
     sys.EmitRedirect = 0;
+    reset_dynamic_flags();
     reset_compiler_state();
     reset_pictured_output();
     if (!sys.StartupScriptFlag && !turnkey_flag()) {

@@ -15,6 +15,7 @@
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
 #include "tests/support/compiler_session.h"
+#include "tests/support/data_code.h"
 #include "tests/support/error_child.h"
 
 namespace {
@@ -22,7 +23,7 @@ namespace {
 using namespace kalvo;
 using namespace kalvo::testing;
 
-DataRecord& rec(uint32_t offset) { return *reinterpret_cast<DataRecord*>(uintptr_t(sys.DdirArea + offset)); }
+DataRecord& rec(uint32_t offset) { return data_record(offset); }
 uint32_t code_of(const char* word) { return find_word(word)->Code; }
 
 // Machine code placed at HERE: calls of the words named, in order, with
@@ -50,15 +51,6 @@ uint32_t automatic_caller(uint32_t build) {
     return place_code(code);
 }
 
-std::vector<int32_t> run(uint32_t code, const std::vector<int32_t>& input) {
-    set_stack(input);
-    run_forth(code);
-    std::vector<int32_t> out;
-    for (uint32_t p = sys.ParamStackTop[0] - 4; p >= sys.ForthParamSp; p -= 4)
-        out.push_back(*reinterpret_cast<int32_t*>(uintptr_t(p)));
-    return out;
-}
-
 class AllotWords : public ::testing::Test {
 protected:
     void SetUp() override { boot({"-m2000"}); }
@@ -73,7 +65,7 @@ TEST_F(AllotWords, TheInterpreterRunningABuildPartMakesAChildsBlockAndHead) {
     for (const Case& c : {Case{"rt_allot", 3, 12}, Case{"rt_wallot", 3, 6}, Case{"rt_ballot", 3, 3}, Case{"rt_allot", 0, 0}}) {
         uint32_t build = build_part({c.word});
         uint32_t head = next_code_address(), record = sys.DdirUsed, low = sys.DataLow;
-        std::vector<int32_t> out = run(build, {77, c.n});
+        std::vector<int32_t> out = run_code(build, {77, c.n});
         ASSERT_EQ(out, (std::vector<int32_t>{77, int32_t(low - c.size)})) << c.word;
         EXPECT_EQ(rec(record).Size, c.size);
         EXPECT_EQ(rec(record).Flags, 0);
@@ -94,15 +86,15 @@ TEST_F(AllotWords, AChildsHeadPushesTheCurrentAddress) {
     Allotted older = allot_record(16, BlockKind::plain);
     uint32_t build = build_part({"rt_allot"});
     uint32_t head = next_code_address(), record = sys.DdirUsed;
-    run(build, {1});
+    run_code(build, {1});
     place_code({0xC3, 0x90, 0x90, 0x90});
     // The head's call to offset 5 leaves the return to offset 21 on the
     // stack; here offset 21 is the ret just placed.
-    std::vector<int32_t> first = run(head, {});
+    std::vector<int32_t> first = run_code(head, {});
     ASSERT_EQ(first, (std::vector<int32_t>{int32_t(rec(record).Addr)}));
     unallot(older.record);
     dust();
-    EXPECT_EQ(run(head, {}), (std::vector<int32_t>{int32_t(rec(record).Addr)}));
+    EXPECT_EQ(run_code(head, {}), (std::vector<int32_t>{int32_t(rec(record).Addr)}));
     EXPECT_EQ(uint32_t(first[0]) + 16, rec(record).Addr);
 }
 
@@ -111,7 +103,7 @@ TEST_F(AllotWords, CompiledCodeRunningABuildPartMakesAnAutomaticBlockAndCachesIt
     uint32_t caller = automatic_caller(build);
     uint32_t& cache = *reinterpret_cast<uint32_t*>(uintptr_t(caller + 5));
     uint32_t here = next_code_address();
-    std::vector<int32_t> out = run(caller, {2});
+    std::vector<int32_t> out = run_code(caller, {2});
     uint32_t first = cache;
     ASSERT_NE(first, uint32_t(-1));
     EXPECT_EQ(out, (std::vector<int32_t>{int32_t(rec(first).Addr)}));
@@ -119,17 +111,36 @@ TEST_F(AllotWords, CompiledCodeRunningABuildPartMakesAnAutomaticBlockAndCachesIt
     EXPECT_EQ(rec(first).Size, 8u);
     EXPECT_EQ(next_code_address(), here) << "no code is emitted for an automatic word";
     // The second run replaces the block: the newest, so given back at once.
-    out = run(caller, {5});
+    out = run_code(caller, {5});
     EXPECT_EQ(cache, first);
     EXPECT_EQ(rec(first).Size, 20u);
     EXPECT_EQ(salvage_count(), 0u);
     EXPECT_EQ(sys.DataUsed, sys.DataSystemUsed + 20);
 }
 
+// After an error every automatic block goes back, but the caches in
+// compiled code keep their records: a record that another automatic word
+// has taken since is not this cache's any more.
+TEST_F(AllotWords, ACacheLeftBehindNeverTakesAnotherWordsBlock) {
+    uint32_t build = build_part({"rt_allot"}, true);
+    uint32_t first = automatic_caller(build), second = automatic_caller(build);
+    auto cache = [](uint32_t caller) { return *reinterpret_cast<uint32_t*>(uintptr_t(caller + 5)); };
+    run_code(first, {1});
+    release_data_no_longer_needed();
+    run_code(second, {1});
+    ASSERT_EQ(cache(second), cache(first)) << "the record came back and was taken again";
+    run_code(first, {2});
+    EXPECT_NE(cache(first), cache(second));
+    EXPECT_EQ(rec(cache(second)).Flags, data_flag::automatic) << "the second word's block stays";
+    EXPECT_EQ(rec(cache(second)).Size, 4u);
+    EXPECT_EQ(rec(cache(first)).Size, 8u);
+    EXPECT_EQ(salvage_count(), 0u);
+}
+
 TEST_F(AllotWords, GrowingTheLowestBlockMovesItsBytesDown) {
     uint32_t build = build_part({"rt_allot", nullptr, "rt_BAllotMore"});
     uint32_t record = sys.DdirUsed;
-    std::vector<int32_t> out = run(build, {6, 2});
+    std::vector<int32_t> out = run_code(build, {6, 2});
     const DataRecord& r = rec(record);
     EXPECT_EQ(r.Size, 14u);
     EXPECT_EQ(r.Addr, sys.DataLow);
@@ -141,14 +152,14 @@ TEST_F(AllotWords, GrowingMovesTheBytesAndABlockWithOthersBelowMovesToTheBottom)
     Allotted a = allot_record(8, BlockKind::plain);
     std::memcpy(reinterpret_cast<void*>(uintptr_t(a.address)), "ABCDEFGH", 8);
     sys.LastAllotRecord = a.record + 10;
-    EXPECT_EQ(run(code_of("rt_WAllotMore"), {2}), (std::vector<int32_t>{int32_t(a.address - 4 + 8)}));
+    EXPECT_EQ(run_code(code_of("rt_WAllotMore"), {2}), (std::vector<int32_t>{int32_t(a.address - 4 + 8)}));
     EXPECT_EQ(rec(a.record).Addr, a.address - 4);
     EXPECT_EQ(std::memcmp(reinterpret_cast<void*>(uintptr_t(a.address - 4)), "ABCDEFGH", 8), 0);
 
     Allotted below = allot_record(4, BlockKind::plain);
     std::memcpy(reinterpret_cast<void*>(uintptr_t(below.address)), "wxyz", 4);
     uint32_t old_place = rec(a.record).Addr;
-    std::vector<int32_t> out = run(code_of("rt_AllotMore"), {1});
+    std::vector<int32_t> out = run_code(code_of("rt_AllotMore"), {1});
     const DataRecord& r = rec(a.record);
     EXPECT_EQ(r.Size, 16u);
     EXPECT_EQ(r.Addr, sys.DataLow);
@@ -170,32 +181,32 @@ TEST(AllotWordsErrors, RunTimeErrors) {
         const char* message;
     };
     const Case cases[] = {
-        {"grow before any allot", [] { run(code_of("rt_AllotMore"), {1}); },
+        {"grow before any allot", [] { run_code(code_of("rt_AllotMore"), {1}); },
          "'ALLOTMORE' can be used only after ALLOT (non dynamic)"},
         {"grow a released block",
          [] {
              Allotted a = allot_record(4, BlockKind::plain);
              sys.LastAllotRecord = a.record + 10;
              unallot(a.record);
-             run(code_of("rt_BAllotMore"), {1});
+             run_code(code_of("rt_BAllotMore"), {1});
          },
          "'ALLOTMORE' can be used only after ALLOT (non dynamic)"},
         {"grow while a dynamic variable allocates",
          [] {
              sys.LastAllotRecord = allot_record(4, BlockKind::plain).record + 10;
              sys.AllocRequest = 0xFF;
-             run(code_of("rt_AllotMore"), {1});
+             run_code(code_of("rt_AllotMore"), {1});
          },
          "'ALLOTMORE' can be used only after ALLOT (non dynamic)"},
-        {"a negative count", [] { run(build_part({"rt_allot"}), {-1}); }, "Allot failed: out of memory"},
-        {"more cells than memory", [] { run(build_part({"rt_allot"}), {0x10000000}); }, "Allot failed: out of memory"},
+        {"a negative count", [] { run_code(build_part({"rt_allot"}), {-1}); }, "Allot failed: out of memory"},
+        {"more cells than memory", [] { run_code(build_part({"rt_allot"}), {0x10000000}); }, "Allot failed: out of memory"},
         {"a grow beyond memory",
          [] {
              sys.LastAllotRecord = allot_record(4, BlockKind::plain).record + 10;
-             run(code_of("rt_BAllotMore"), {int32_t(sys.DataLow - sys.CodeBase - sys.CodeHere + 1)});
+             run_code(code_of("rt_BAllotMore"), {int32_t(sys.DataLow - sys.CodeBase - sys.CodeHere + 1)});
          },
          "Allot failed: out of memory"},
-        {"the count missing", [] { run(build_part({"rt_ballot"}), {}); }, "Stack -> underflow"},
+        {"the count missing", [] { run_code(build_part({"rt_ballot"}), {}); }, "Stack -> underflow"},
     };
     for (const Case& c : cases) {
         ChildRun r = run_error_child(c.body);

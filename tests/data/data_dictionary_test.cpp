@@ -17,6 +17,7 @@
 #include "kernel/data_records.h"
 #include "kernel/system_vars.h"
 #include "kernel/word_records.h"
+#include "tests/support/data_code.h"
 #include "tests/support/error_child.h"
 #include "tests/support/system_boot.h"
 
@@ -25,7 +26,7 @@ namespace {
 using namespace kalvo;
 using namespace kalvo::testing;
 
-DataRecord& rec(uint32_t offset) { return *reinterpret_cast<DataRecord*>(uintptr_t(sys.DdirArea + offset)); }
+DataRecord& rec(uint32_t offset) { return data_record(offset); }
 uint8_t* bytes(uint32_t address) { return reinterpret_cast<uint8_t*>(uintptr_t(address)); }
 int32_t memfree() { return int32_t(sys.AreaTop - sys.DataUsed - (sys.CodeBase + sys.CodeHere)); }
 

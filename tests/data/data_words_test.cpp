@@ -17,6 +17,7 @@
 #include "kernel/system_vars.h"
 #include "platform/frontends/host_keyboard.h"
 #include "platform/process/host_exit.h"
+#include "tests/support/compiler_session.h"
 #include "tests/support/error_child.h"
 #include "tests/support/system_boot.h"
 
@@ -132,6 +133,24 @@ TEST_F(DataWords, DataSalvageUnAllotAndDust) {
     EXPECT_EQ(run_word("memfree"), Stack{before + int32_t(size)});
     const auto& r = *reinterpret_cast<const DataRecord*>(uintptr_t(sys.DdirArea + newer.record));
     EXPECT_EQ(std::memcmp(bytes(r.Addr), "KLVO", 4), 0);
+}
+
+// forget gives back the data of every word it forgets and packs the area;
+// the data of older words stays, moved but intact.
+TEST(DataWordsForget, ForgetReleasesTheWordsData) {
+    CompilerSession s;
+    s.line(": keep ;");
+    Allotted kept = allot_record(8, BlockKind::plain);
+    std::memcpy(bytes(kept.address), "KEEPKEEP", 8);
+    s.line(": gone ;");
+    allot_record(100, BlockKind::plain);
+    s.line(": newer ;");
+    allot_record(12, BlockKind::plain);
+    s.line("forget gone");
+    EXPECT_EQ(salvage_count(), 0u);
+    EXPECT_EQ(sys.DataUsed, sys.DataSystemUsed + 8);
+    const auto& r = *reinterpret_cast<const DataRecord*>(uintptr_t(sys.DdirArea + kept.record));
+    EXPECT_EQ(std::memcmp(bytes(r.Addr), "KEEPKEEP", 8), 0);
 }
 
 // The error routine gives back every automatic block and packs the area
