@@ -11,6 +11,8 @@
 // rt_isDynVarAlAll from its own (child + 26).
 #include "data/dynamic_words.h"
 
+#include "compiler/defining_words.h"
+
 #include "compiler/code_buffer.h"
 #include "compiler/control_support.h"
 #include "data/allot_words.h"
@@ -136,22 +138,6 @@ void gen_rt_is_dyn_var_al_all(SystemAsm& a) {
     }
     a.L(release);
     emit_cxx_stub(a, &dyn_free);
-}
-
-void emit_dynamic_stub(uint32_t defining_word) {
-    const WordRecord& w = *word_record(defining_word);
-    uint32_t build = w.Code - sys.CodeBase;
-    emit_call_to(code_here_address() + 5);
-    emit_dword(0x1024'0483);  // add dword ptr [esp],16
-    emit_call_to(run_time_word("rt_DynVarNotAll"));
-    emit_dword(build);
-    for (int i = 0; i < 3; ++i) emit_byte(0x90);
-    emit_call_to(run_time_word("rt_isDynVarAlAll"));
-    emit_byte(0xE9);
-    emit_dword(w.RunTime - (code_here_address() + 4));
-    emit_dword(build);
-    while (code_here_address() % 4) emit_byte(0x90);
-    sys.DynamicPending = 0;
 }
 
 bool is_dynamic_variable(uint32_t word_offset) {

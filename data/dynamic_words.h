@@ -16,12 +16,8 @@ void word_free();     // free    compile time
 void gen_rt_dyn_var_not_all(SystemAsm& a);     // rt_DynVarNotAll
 void gen_rt_is_dyn_var_al_all(SystemAsm& a);   // rt_isDynVarAlAll
 
-// For the defining-word path of the interpreter, while `dynamic` is
-// pending: emits the stub of a dynamic child of that defining word (its
-// word-record offset) at HERE, padded to a multiple of 4, and clears the
-// pending flag. The caller sets the child's Size and CodeEnd.
-constexpr uint32_t dynamic_stub_size = 35;
-void emit_dynamic_stub(uint32_t defining_word);
+// The stub of a dynamic child is emitted by the defining-word path
+// (compiler/defining_words.h: emit_dynamic_stub).
 
 // Whether the word's code is a dynamic variable's (allocated or not).
 bool is_dynamic_variable(uint32_t word_offset);

@@ -9,6 +9,7 @@
 
 #include "data/allot_words.h"
 #include "data/data_dictionary.h"
+#include "compiler/defining_words.h"
 #include "data/dynamic_words.h"
 #include "dictionary/dictionary.h"
 #include "kernel/data_records.h"
@@ -63,13 +64,15 @@ public:
         word_record(defining)->RunTime = run_time;
         word_record(defining)->Attributes |= attr::defining;
 
-        sys.DynamicPending = 0xFF;
+        // As the defining-word path makes a child while dynamic is
+        // pending: the child is the open definition until its stub ends it.
         child = create_header_named("x");
         WordRecord& x = *word_record(child);
         x.Code = next_code_address();
+        x.Creator = defining;
+        x.Attributes |= attr::smudge;
+        sys.DefWord = child;
         emit_dynamic_stub(defining);
-        x.Size = uint16_t(next_code_address() - x.Code);
-        x.CodeEnd = next_code_address() - 1;
         stub = code_at(x.Code, dynamic_stub_size);
     }
     uint32_t x_code() const { return word_record(child)->Code; }

@@ -322,11 +322,18 @@ TEST_F(DosFilesTest, LinksOutOfTheDriveAreRefused) {
     fs::remove_all(outside);
 }
 
+// The precise clock: time() may read a coarse clock that lags behind it.
+time_t realtime_now() {
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec;
+}
+
 TEST(DosDateTime, HostLocalTime) {
-    time_t before = time(nullptr);
+    time_t before = realtime_now();
     DosDate date = dos_get_date();
     DosTime clock = dos_get_time();
-    time_t after = time(nullptr);
+    time_t after = realtime_now();
     struct tm b, a;
     localtime_r(&before, &b);
     localtime_r(&after, &a);
