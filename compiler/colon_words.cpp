@@ -123,6 +123,7 @@ void word_compile() {
 
 void word_exit() {
     require_compile_state();
+    refuse_in_build_part();
     exit_list_check_room();
     exit_list_add(x86::jmp_forward().at - sys.CodeBase);
 }

@@ -4,6 +4,7 @@
 #include "compiler/exit_list.h"
 #include "compiler/loop_frames.h"
 #include "compiler/structures.h"
+#include "kernel/errors.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo {
@@ -22,6 +23,10 @@ void reset_compiler_state() {
     exit_list_reset();
     structures_reset();
     reset_all_thread_control();
+}
+
+void refuse_in_build_part() {
+    if (definition_flags.build_seen && !definition_flags.does_seen) raise_error(err_build_allot_does);
 }
 
 }  // namespace kalvo

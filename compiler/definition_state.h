@@ -15,6 +15,11 @@ struct DefinitionFlags {
 };
 extern DefinitionFlags definition_flags;
 
+// Between build> and does>: the build part runs from the defining word's
+// call and ends inside rt_does>, which neither leaves a local frame nor
+// lands where an exit jumps. A frame or an exit there is refused (error 41).
+void refuse_in_build_part();
+
 void reset_definition_flags();
 
 // quit: the definition flags, the automatic-word table and the sites that

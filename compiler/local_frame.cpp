@@ -12,6 +12,7 @@ namespace {
 void open_frame(uint32_t cells) {
     require_compile_state();
     if (definition_flags.local_frame) raise_error(err_loc_twice);
+    refuse_in_build_part();
     x86::enter(uint16_t(4 * cells));
     definition_flags.local_frame = cells;
 }

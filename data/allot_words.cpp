@@ -6,10 +6,13 @@
 // dynamic variable that is being allocated always uses definition mode.
 #include "data/allot_words.h"
 
+#include <cstring>
+
 #include "compiler/code_buffer.h"
 #include "compiler/codegen.h"
 #include "compiler/control_support.h"
 #include "compiler/definition_state.h"
+#include "dictionary/dictionary.h"
 #include "data/data_dictionary.h"
 #include "kernel/ctrl_break.h"
 #include "kernel/data_records.h"
@@ -19,6 +22,7 @@
 #include "kernel/state_checks.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
+#include "kernel/word_records.h"
 
 namespace kalvo {
 namespace {
@@ -51,6 +55,25 @@ uint32_t& build_part_return() { return *reinterpret_cast<uint32_t*>(uintptr_t(sy
 
 bool called_by_interpreter() { return build_part_return() == relocated(system_routines().forth_return); }
 
+// An automatic word's site in compiled code: a call of a defining word's
+// build part, then the dword that caches its record. Anything else (the
+// build part reached through execute, say) is no place to write a record
+// into.
+bool is_automatic_site(uint32_t cache_address) {
+    constexpr uint32_t call_size = 5;
+    uint32_t user_code = sys.CodeBase + sys.SystemCodeEnd, here = sys.CodeBase + sys.CodeHere;
+    if (cache_address < user_code + call_size || cache_address > here - cell_size) return false;
+    const uint8_t* call = reinterpret_cast<const uint8_t*>(uintptr_t(cache_address - call_size));
+    if (call[0] != 0xE8) return false;
+    int32_t rel;
+    std::memcpy(&rel, call + 1, sizeof rel);
+    uint32_t target = cache_address + uint32_t(rel);
+    int32_t word = word_containing(target);
+    if (word < 0) return false;
+    const WordRecord& w = *word_record(uint32_t(word));
+    return w.Code == target && (w.Attributes & attr::defining);
+}
+
 void rt_allot(uint32_t unit) {
     check_params(1);
     ctrl_break_off();
@@ -63,6 +86,7 @@ void rt_allot(uint32_t unit) {
         emit_child_head(a.record);
     } else {
         uint32_t cache_address = build_part_return();
+        if (!is_automatic_site(cache_address)) raise_error(err_build_allot_does);
         uint32_t& cache = *reinterpret_cast<uint32_t*>(uintptr_t(cache_address));
         uint32_t size = block_size(param(0), unit, 0);
         // A cache whose record went back (after an error, say) starts afresh.

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "compiler/definition_state.h"
 #include "data/allot_words.h"
 #include "data/data_dictionary.h"
+#include "dictionary/dictionary.h"
 #include "kernel/data_records.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
@@ -38,7 +40,17 @@ uint32_t build_part(std::vector<const char*> calls, bool skip = false) {
     }
     if (skip) code.insert(code.end(), {0x83, 0x04, 0x24, 0x04});  // add dword ptr [esp],4
     code.push_back(0xC3);
-    return place_code(code);
+    uint32_t placed = place_code(code);
+    // The build part is a defining word's: rt_allot takes compiled code as
+    // an automatic site only after a call of one.
+    static int count = 0;
+    std::string name = "build" + std::to_string(count++);
+    WordRecord& w = *word_record(create_header_named(name.c_str()));
+    w.Code = placed;
+    w.CodeEnd = placed + uint32_t(code.size()) - 1;
+    w.Size = uint16_t(code.size());
+    w.Attributes = uint8_t(attr::colon | attr::defining);
+    return placed;
 }
 
 // Compiled code that calls a build part, followed by its cache.

@@ -57,3 +57,13 @@ b                                                 \ expect error: 20
 memfree m @ - .                                   \ expect: 0
 \ An automatic block lives while its definition runs.
 : ta variable va 5 va ! memfree ; memfree m ! ta m @ - . memfree m @ - .   \ expect: -40
+\ A build part runs from the defining word's call and ends in rt_does>: a
+\ local frame or an exit there is refused, and so is a build part reached
+\ from anywhere but a defining word's call (execute inside a definition).
+: df build> 1loc 1 allot ! does> @ ;              \ expect error: 41
+: dx build> 1 allot ! exit does> @ ;              \ expect error: 41
+: konst build> 1 allot ! does> @ ;
+: through 7 ' konst execute 1 drop ;
+through                                           \ expect error: 41
+through                                           \ expect error: 41
+5 konst five five .                               \ expect: 5
