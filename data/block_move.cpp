@@ -41,12 +41,23 @@ void emit_bmove(SystemAsm& a, bool checked) {
     a.mov(esi, edx);
     a.cmp(esi, edi);
     a.ja(upward);
-    // Source at or below the destination: from the last byte down.
+    // Source at or below the destination: from the last byte down, the odd
+    // bytes at the top first, then whole cells. Each cell is read before it
+    // is written and every lower cell lies below what was written, so any
+    // overlap copies right.
     a.lea(esi, ptr[esi + ecx - 1]);
     a.lea(edi, ptr[edi + ecx - 1]);
     a.std();
+    a.mov(edx, ecx);
+    a.and_(ecx, 3);
     a.rep();
     a.movsb();
+    a.mov(ecx, edx);
+    a.shr(ecx, 2);
+    a.sub(esi, 3);
+    a.sub(edi, 3);
+    a.rep();
+    a.movsd();
     a.cld();
     a.jmp(copied);
     // Source above: from the first byte up, whole cells first.

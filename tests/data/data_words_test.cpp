@@ -63,6 +63,12 @@ TEST_F(DataWords, BmoveCopiesOverlappingAreasInBothDirections) {
         {"bmove", 8, 0, 0, "abcdefghijklmnop"},    // nothing to copy
         {"bmove", 8, 0, uint32_t(-5), "abcdefghijklmnop"},
         {"bmove", 0, 8, 7, "ijklmnohijklmnop"},    // odd count: cells then bytes
+        // Source below at a distance of 1, 2, 3 bytes, and apart: the odd top
+        // bytes, then whole cells downward.
+        {"bmove", 1, 0, 14, "aabcdefghijklmnp"},
+        {"bmove", 2, 0, 13, "ababcdefghijklmp"},
+        {"bmove", 3, 0, 7, "abcabcdefgklmnop"},
+        {"bmove", 8, 1, 6, "abcdefghbcdefgop"},
     };
     for (const Case& c : cases) {
         for (uint32_t i = 0; i < size; ++i) bytes(block.address)[i] = uint8_t(i);
