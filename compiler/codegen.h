@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "compiler/code_buffer.h"
+#include "compiler/buffer/code_buffer.h"
 
 namespace kalvo {
 

@@ -2,7 +2,7 @@
 
 #include "compiler/asm/branches.h"
 #include "compiler/asm/inline_offsets.h"
-#include "compiler/code_buffer.h"
+#include "compiler/buffer/code_buffer.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo::control_jumps {

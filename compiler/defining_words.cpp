@@ -4,7 +4,7 @@
 #include "compiler/asm/branches.h"
 #include "compiler/asm/emitted_code.h"
 #include "compiler/automatic_words.h"
-#include "compiler/code_buffer.h"
+#include "compiler/buffer/code_buffer.h"
 #include "compiler/codegen.h"
 #include "compiler/definition_state.h"
 #include "compiler/control_support.h"

@@ -10,7 +10,7 @@
 #include "compiler/asm/arithmetic.h"
 #include "compiler/asm/branches.h"
 #include "compiler/asm/moves.h"
-#include "compiler/code_buffer.h"
+#include "compiler/buffer/code_buffer.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/dual_mode.h"
 #include "compiler/literal_folding.h"

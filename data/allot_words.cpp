@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "compiler/code_buffer.h"
+#include "compiler/buffer/code_buffer.h"
 #include "compiler/codegen.h"
 #include "compiler/control_support.h"
 #include "compiler/definition_state.h"

@@ -13,7 +13,7 @@
 
 #include "compiler/defining_words.h"
 
-#include "compiler/code_buffer.h"
+#include "compiler/buffer/code_buffer.h"
 #include "compiler/control_support.h"
 #include "data/allot_words.h"
 #include "data/data_dictionary.h"

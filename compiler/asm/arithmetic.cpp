@@ -2,7 +2,7 @@
 
 #include "compiler/asm/opcodes.h"
 #include "compiler/asm/operand_encoding.h"
-#include "compiler/code_buffer.h"
+#include "compiler/buffer/code_buffer.h"
 
 namespace kalvo::x86 {
 namespace {

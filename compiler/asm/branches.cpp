@@ -1,7 +1,7 @@
 #include "compiler/asm/branches.h"
 
 #include "compiler/asm/opcodes.h"
-#include "compiler/code_buffer.h"
+#include "compiler/buffer/code_buffer.h"
 #include "kernel/error_numbers.h"
 #include "kernel/errors.h"
 

@@ -3,7 +3,7 @@
 #include "compiler/asm/arithmetic.h"
 #include "compiler/asm/opcodes.h"
 #include "compiler/asm/operands.h"
-#include "compiler/code_buffer.h"
+#include "compiler/buffer/code_buffer.h"
 
 namespace kalvo::x86 {
 

@@ -1,7 +1,7 @@
 #include "compiler/asm/inline_offsets.h"
 
 #include "compiler/asm/branches.h"
-#include "compiler/code_buffer.h"
+#include "compiler/buffer/code_buffer.h"
 
 namespace kalvo::x86 {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/code_buffer.h"
+#include "compiler/buffer/code_buffer.h"
 #include "tests/support/control_fixture.h"
 #include "tests/support/disassembly.h"
 

@@ -1,4 +1,4 @@
-#include "compiler/code_buffer.h"
+#include "compiler/buffer/code_buffer.h"
 
 #include <cstring>
 
