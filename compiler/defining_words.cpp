@@ -3,12 +3,14 @@
 #include "compiler/asm/arithmetic.h"
 #include "compiler/asm/branches.h"
 #include "compiler/asm/emitted_code.h"
+#include "compiler/asm/moves.h"
 #include "compiler/automatic_words.h"
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/codegen.h"
 #include "compiler/definition_state.h"
 #include "compiler/control_support.h"
 #include "dictionary/dictionary.h"
+#include "kernel/data_records.h"
 #include "kernel/errors.h"
 #include "kernel/machine.h"
 #include "kernel/state_checks.h"
@@ -20,7 +22,6 @@ namespace kalvo {
 namespace {
 
 constexpr uint32_t run_time_field = 48;  // RunTime's offset in a word record
-constexpr uint32_t head_size = 21;        // the child's head returns to its tail here
 
 uint32_t& code_cell(uint32_t address) { return *reinterpret_cast<uint32_t*>(uintptr_t(address)); }
 
@@ -36,8 +37,21 @@ WordRecord& definition() {
 // moved on to offset 21.
 void emit_head_start() {
     compile_call(code_here_address() + x86::near_call_size);
-    x86::alu(x86::Alu::add, x86::dword_at(x86::rsp), int32_t(head_size - x86::near_call_size));
+    x86::alu(x86::Alu::add, x86::dword_at(x86::rsp), int32_t(child_head_size - x86::near_call_size));
 }
+
+}  // namespace
+
+void emit_child_head(uint32_t record) {
+    emit_head_start();
+    // User records lie from 608 on: the displacement is always a dword.
+    x86::mov(x86::eax, x86::dword_at(x86::ddir, int32_t(record + data_record_addr_offset)));
+    x86::sub(x86::psp, 4);
+    x86::mov(x86::dword_at(x86::psp), x86::eax);
+    x86::ret();
+}
+
+namespace {
 
 // The child being built, the open definition of the interpreter's path,
 // ends here: padded, its Size and CodeEnd set, visible.

@@ -27,6 +27,12 @@ void word_build();
 // does>: immediate, compile state.
 void word_does();
 
+// The 21 bytes at the start of a child's code: push the address read from
+// the data record (record offset + 10 at [edi + d32]), then return into the
+// tail that follows.
+constexpr uint32_t child_head_size = 21;
+void emit_child_head(uint32_t record);
+
 // The dynamic stub of a child made while `dynamic` is pending: the head's
 // first two instructions, a call of rt_DynVarNotAll with the build part's
 // offset from CodeBase, then the tail that calls rt_isDynVarAlAll and jumps

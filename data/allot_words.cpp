@@ -6,11 +6,11 @@
 // dynamic variable that is being allocated always uses definition mode.
 #include "data/allot_words.h"
 
-#include <cstring>
-
+#include "compiler/asm/emitted_code.h"
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/codegen.h"
 #include "compiler/control_support.h"
+#include "compiler/defining_words.h"
 #include "compiler/definition_state.h"
 #include "dictionary/dictionary.h"
 #include "data/data_dictionary.h"
@@ -60,14 +60,10 @@ bool called_by_interpreter() { return build_part_return() == relocated(system_ro
 // build part reached through execute, say) is no place to write a record
 // into.
 bool is_automatic_site(uint32_t cache_address) {
-    constexpr uint32_t call_size = 5;
     uint32_t user_code = sys.CodeBase + sys.SystemCodeEnd, here = sys.CodeBase + sys.CodeHere;
-    if (cache_address < user_code + call_size || cache_address > here - cell_size) return false;
-    const uint8_t* call = reinterpret_cast<const uint8_t*>(uintptr_t(cache_address - call_size));
-    if (call[0] != 0xE8) return false;
-    int32_t rel;
-    std::memcpy(&rel, call + 1, sizeof rel);
-    uint32_t target = cache_address + uint32_t(rel);
+    uint32_t target;
+    if (cache_address < user_code + x86::near_call_size || cache_address > here - cell_size) return false;
+    if (!x86::is_near_call(cache_address - x86::near_call_size, target)) return false;
     int32_t word = word_containing(target);
     if (word < 0) return false;
     const WordRecord& w = *word_record(uint32_t(word));
@@ -112,18 +108,6 @@ void rt_allot_more(uint32_t unit) {
 }
 
 }  // namespace
-
-void emit_child_head(uint32_t record) {
-    emit_byte(0xE8);  // call the next instruction
-    emit_dword(0);
-    emit_dword(0x1024'0483);  // add dword ptr [esp],16
-    emit_word(0x878B);        // mov eax,[edi+d32]
-    emit_dword(record + data_record_addr_offset);
-    emit_byte(0x83);  // sub esi,4
-    emit_word(0x04EE);
-    emit_word(0x0689);  // mov [esi],eax
-    emit_byte(0xC3);
-}
 
 void word_allot() { compile_allot("rt_allot"); }
 void word_wallot() { compile_allot("rt_wallot"); }

@@ -20,10 +20,5 @@ void word_rt_allot_more();     // rt_AllotMore    ( n -- addr )
 void word_rt_wallot_more();    // rt_WAllotMore   ( n -- addr )
 void word_rt_ballot_more();    // rt_BAllotMore   ( n -- addr )
 
-// The 21 bytes at the start of a child's code: push the address read from
-// the data record (record offset + 10 at [edi + d32]), then return into the
-// tail that follows.
-constexpr uint32_t child_head_size = 21;
-void emit_child_head(uint32_t record);
 
 }  // namespace kalvo

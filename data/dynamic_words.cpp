@@ -11,6 +11,7 @@
 // rt_isDynVarAlAll from its own (child + 26).
 #include "data/dynamic_words.h"
 
+#include "compiler/asm/emitted_code.h"
 #include "compiler/defining_words.h"
 
 #include "compiler/buffer/code_buffer.h"
@@ -82,11 +83,6 @@ void compile_request(uint32_t request_address, uint8_t& expected) {
     expected = 0xFF;
 }
 
-void emit_call_to(uint32_t target) {
-    emit_byte(0xE8);
-    emit_dword(target - (code_here_address() + 4));
-}
-
 }  // namespace
 
 void word_dynamic() {
@@ -142,8 +138,9 @@ void gen_rt_is_dyn_var_al_all(SystemAsm& a) {
 
 bool is_dynamic_variable(uint32_t word_offset) {
     const WordRecord& w = *word_record(word_offset);
-    if (w.Size < dynamic_stub_size || code_bytes(w.Code)[tail_at] != 0xE8) return false;
-    return w.Code + after_tail_call + read_dword(w.Code + tail_at + 1) == run_time_word("rt_isDynVarAlAll");
+    uint32_t target;
+    return w.Size >= dynamic_stub_size && x86::is_near_call(w.Code + tail_at, target) &&
+           target == run_time_word("rt_isDynVarAlAll");
 }
 
 void check_request_target(uint32_t word_offset) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/defining_words.h"
 #include "compiler/definition_state.h"
 #include "data/allot_words.h"
 #include "data/data_dictionary.h"
