@@ -24,7 +24,13 @@ const std::string prompt_works = ": t 2 3 + . ; t 5";
 ProgramRun run_session(const std::string& input, const std::vector<std::string>& args = {"-m200"},
                        const std::vector<std::pair<std::string, std::string>>& files = {},
                        int break_after_ms = -1) {
-    std::string drive = make_drive({"KALVO/KB_US.KKB", "KALVO/KALVO.HLP", "KALVO/STARTUP.FTH", "KALVO/SHUTDOWN.FTH"});
+    auto fresh = [] {
+        return make_drive({"KALVO/KB_US.KKB", "KALVO/KALVO.HLP", "KALVO/STARTUP.FTH", "KALVO/SHUTDOWN.FTH"});
+    };
+    // The sessions write no file: those without files of their own share
+    // one drive, made once per test process.
+    static const std::string shared = fresh();
+    std::string drive = files.empty() ? shared : fresh();
     for (const auto& [name, bytes] : files) std::ofstream(drive + "/" + name, std::ios::binary) << bytes;
     return run_program(KALVO_BIN, args, {"KALVO_DRIVE=" + drive}, input, {{}, 10000, break_after_ms});
 }
