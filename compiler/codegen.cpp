@@ -37,14 +37,17 @@ void compile_found_word(uint32_t word_offset) {
     const WordRecord* w = word_record(word_offset);
     if (w->Attributes & attr::run_time) raise_error_text(err_run_time_compiled, w->Name);
     if (w->Attributes & attr::not_compilable) raise_error_text(err_not_compilable, w->Name);
-    if (!(w->Attributes & attr::system) && cross_reference_recorder) {
-        int32_t caller = voc_record(sys.CurrentVoc)->LastWord;
-        if (caller >= 0) cross_reference_recorder(uint32_t(caller), word_offset);
-    }
+    record_cross_reference(word_offset);
     compile_call(w->Code);
     sys.LastCallTarget = w->Code;
 }
 
 void set_cross_reference_recorder(CrossReferenceRecorder recorder) { cross_reference_recorder = recorder; }
+
+void record_cross_reference(uint32_t callee_offset) {
+    if ((word_record(callee_offset)->Attributes & attr::system) || !cross_reference_recorder) return;
+    int32_t caller = voc_record(sys.CurrentVoc)->LastWord;
+    if (caller >= 0) cross_reference_recorder(uint32_t(caller), callee_offset);
+}
 
 }  // namespace kalvo

@@ -33,5 +33,9 @@ void compile_found_word(uint32_t word_offset);
 // Uses count. Until one is set, references are not recorded.
 using CrossReferenceRecorder = void (*)(uint32_t caller_offset, uint32_t callee_offset);
 void set_cross_reference_recorder(CrossReferenceRecorder recorder);
+// A reference from the word being defined (the newest word of CurrentVoc)
+// to callee, unless callee is a System word: a compiled call, a compiled
+// ' and a child's reference to its user defining word.
+void record_cross_reference(uint32_t callee_offset);
 
 }  // namespace kalvo

@@ -21,6 +21,7 @@ void tick(const char* name) {
     uint32_t code, word;
     if (!find_word(name, code, word)) raise_error_text(err_word_not_defined, name);
     if (sys.State) {
+        record_cross_reference(word);
         compile_literal(int32_t(code));
         return;
     }

@@ -136,6 +136,7 @@ void apply_defining_word(uint32_t defining_word) {
     w->Creator = defining_word;
     w->Attributes |= attr::smudge;
     sys.DefWord = child;
+    record_cross_reference(defining_word);
     if (sys.DynamicPending) {
         sys.DynamicPending = 0;
         emit_dynamic_stub(defining_word);

@@ -77,4 +77,9 @@ struct ForgetServices {
 };
 void set_forget_services(const ForgetServices& services);
 
+// The cross-reference index's part in taking a word away: the word's own
+// references go, and the Uses of the words they name fall with them. Null:
+// nothing to do.
+void set_forget_references(void (*release_references)(uint32_t word_offset));
+
 }  // namespace kalvo

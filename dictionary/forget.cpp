@@ -20,6 +20,7 @@ namespace kalvo {
 namespace {
 
 ForgetServices services{};
+void (*release_references)(uint32_t word_offset) = nullptr;
 
 constexpr uint16_t no_vocabulary = 0xFFFF;
 
@@ -77,6 +78,7 @@ void forget_record(uint32_t offset) {
         if (r.Uses != 0) raise_error_text(err_word_used, r.Name);
         unlink_word(offset, r);
         if (services.release_word) services.release_word(offset);
+        if (release_references) release_references(offset);
     }
     give_back_code(r);
     if (offset + sizeof(WordRecord) == sys.NiaUsed) {
@@ -149,6 +151,7 @@ void remove_vocabularies(const bool (&doomed)[max_vocabularies]) {
 }  // namespace
 
 void set_forget_services(const ForgetServices& s) { services = s; }
+void set_forget_references(void (*release)(uint32_t word_offset)) { release_references = release; }
 
 void forget_from(uint32_t word_offset) {
     while (sys.NiaUsed > word_offset) {

@@ -88,6 +88,11 @@ struct SystemVars {
     uint32_t CrossRefWords;
     uint32_t CrossRefIndex1;
     uint32_t CrossRefIndex2;
+    // The cross-reference index's counters: records in use, records ever
+    // taken from the area, the first free record (-1 for none).
+    uint32_t CrossRefUsed;
+    uint32_t CrossRefAllocated;
+    uint32_t CrossRefFirstFree;
     uint32_t SecondStackBase;
     uint32_t AutoWordTable;
     uint32_t LoadBuffers[load_files_max];
@@ -99,6 +104,11 @@ struct SystemVars {
     uint32_t EditorWork2;
     uint32_t TraceBuffer;
     uint32_t TraceBufferSize;
+    // The trace manager: entries committed, bytes they take, the line under
+    // construction's length.
+    uint32_t TraceCount;
+    uint32_t TraceUsed;
+    uint32_t TraceLineLength;
 
     // Flags of start-up and shutdown (0 off, 0xFF on).
     uint8_t StartupScriptFlag;

@@ -54,7 +54,13 @@
 #include "kernel/word_records.h"
 #include "system/bye_words.h"
 #include "system/quit.h"
+#include "tools/code_listing.h"
+#include "tools/memory_dump.h"
 #include "tools/stack_display.h"
+#include "tools/system_reports.h"
+#include "tools/table_listings.h"
+#include "tools/trace_manager.h"
+#include "tools/word_info.h"
 
 namespace kalvo {
 
@@ -124,13 +130,13 @@ constexpr Row rows[] = {
     routine("CtrlBreak_off", shared_ctrl_break_off, ordinary),
     routine("CtrlBreak_restore", shared_ctrl_break_restore, ordinary),
     cxx("KbdFile", Voc::kalvo, ordinary, word_kbd_file),
-    dev_only(todo("trace_page", Voc::kalvo, ordinary)),
-    dev_only(todo("trace_clear", Voc::kalvo, ordinary)),
-    dev_only(todo("trace_begin", Voc::kalvo, ordinary)),
-    dev_only(todo("trace_end", Voc::kalvo, ordinary)),
-    dev_only(todo("trace_.", Voc::kalvo, ordinary)),
-    dev_only(todo("trace_.S", Voc::kalvo, ordinary)),
-    dev_only(todo("trace_type", Voc::kalvo, ordinary)),
+    dev_only(cxx("trace_page", Voc::kalvo, ordinary, word_trace_page)),
+    dev_only(cxx("trace_clear", Voc::kalvo, ordinary, word_trace_clear)),
+    dev_only(cxx("trace_begin", Voc::kalvo, ordinary, word_trace_begin)),
+    dev_only(cxx("trace_end", Voc::kalvo, ordinary, word_trace_end)),
+    dev_only(cxx("trace_.", Voc::kalvo, ordinary, word_trace_dot)),
+    dev_only(machine("trace_.S", Voc::kalvo, ordinary, gen_not_implemented)),
+    dev_only(cxx("trace_type", Voc::kalvo, ordinary, word_trace_type)),
     cxx(".S", Voc::kalvo, ordinary, word_dot_s),
     todo("NbThreads", Voc::kalvo, ordinary),
     todo("ActiveThread", Voc::kalvo, ordinary),
@@ -210,13 +216,13 @@ constexpr Row rows[] = {
     machine("ComplBit", Voc::kalvo, ordinary, gen_complement_bit),
     machine("GetBit", Voc::kalvo, ordinary, gen_get_bit),
     todo("rnd", Voc::kalvo, ordinary),
-    dev_only(todo(".voc", Voc::kalvo, ordinary)),
-    dev_only(todo(".nia", Voc::kalvo, ordinary)),
-    dev_only(todo(".cda", Voc::kalvo, ordinary)),
-    dev_only(todo(".ddir", Voc::kalvo, ordinary)),
-    dev_only(todo(".cref", Voc::kalvo, ordinary)),
-    dev_only(todo(".which", Voc::kalvo, ordinary)),
-    todo("dump", Voc::kalvo, ordinary),
+    dev_only(cxx(".voc", Voc::kalvo, ordinary, word_dot_voc)),
+    dev_only(cxx(".nia", Voc::kalvo, ordinary, word_dot_nia)),
+    dev_only(cxx(".cda", Voc::kalvo, ordinary, word_dot_cda)),
+    dev_only(cxx(".ddir", Voc::kalvo, ordinary, word_dot_ddir)),
+    dev_only(cxx(".cref", Voc::kalvo, ordinary, word_dot_cref)),
+    dev_only(cxx(".which", Voc::kalvo, ordinary, word_dot_which)),
+    cxx("dump", Voc::kalvo, ordinary, word_dump),
     machine("(bmove)", Voc::kalvo, ordinary, gen_bmove_unchecked),
     same("(cmove)", Voc::kalvo, ordinary, "(bmove)"),
     machine("bmove", Voc::kalvo, ordinary, gen_bmove),
@@ -527,18 +533,18 @@ constexpr Row rows[] = {
 
     // kalvo: interactive-only words (0xA1)
     todo("save.exe", Voc::kalvo, interactive),
-    todo("infos", Voc::kalvo, interactive),
-    dev_only(todo("mem", Voc::kalvo, interactive)),
-    dev_only(todo("limits", Voc::kalvo, interactive)),
-    todo("pmode", Voc::kalvo, interactive),
+    cxx("infos", Voc::kalvo, interactive, word_infos),
+    dev_only(cxx("mem", Voc::kalvo, interactive, word_mem)),
+    dev_only(cxx("limits", Voc::kalvo, interactive, word_limits)),
+    cxx("pmode", Voc::kalvo, interactive, word_pmode),
     cxx("\"load", Voc::kalvo, interactive, word_quote_load),
     dev_only(todo("load", Voc::kalvo, interactive)),
     dev_only(todo("ed", Voc::kalvo, interactive)),
     dev_only(todo("use", Voc::kalvo, interactive)),
     dev_only(todo("using?", Voc::kalvo, interactive)),
-    dev_only(todo("winf", Voc::kalvo, interactive)),
-    todo(".dump", Voc::kalvo, interactive),
-    dev_only(todo(".dis", Voc::kalvo, interactive)),
+    dev_only(cxx("winf", Voc::kalvo, interactive, word_winf)),
+    cxx(".dump", Voc::kalvo, interactive, word_dot_dump),
+    dev_only(cxx(".dis", Voc::kalvo, interactive, word_dot_dis)),
 
     // kalvo: variables, values and constants (0x01)
     var("?ok", Voc::kalvo, var_ok),

@@ -27,6 +27,7 @@
 #include "system/error_routine.h"
 #include "system/quit.h"
 #include "system/system_image.h"
+#include "tools/cross_reference.h"
 
 namespace kalvo {
 namespace {
@@ -139,6 +140,7 @@ void allocate_development_areas() {
     sys.CrossRefWords = allocate_any(crossref_words_size, 66);
     sys.CrossRefIndex1 = allocate_any(crossref_index_size, 7);
     sys.CrossRefIndex2 = allocate_any(crossref_index_size, 8);
+    install_cross_reference_index();
 }
 
 void allocate_editor_areas() {

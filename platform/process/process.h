@@ -41,4 +41,10 @@ const char* command_tail_text();
 // The running executable's path, as the environment block's tail holds it.
 const char* program_path();
 
+// How protected mode was entered, as the extender numbers it (pmode): the
+// hosted machine sets it up itself, as from plain real mode, which is 0; 3
+// would say under a DPMI host, where a Ctrl-Break is dropped instead of
+// raised.
+constexpr int32_t extender_mode = 0;
+
 }  // namespace kalvo::platform
