@@ -1,6 +1,7 @@
 #include "tools/table_listings.h"
 
 #include "console/console_output.h"
+#include "console/number_words.h"
 #include "data/data_dictionary.h"
 #include "kernel/data_records.h"
 #include "kernel/system_vars.h"
@@ -45,9 +46,9 @@ void print_data_record(uint32_t offset) {
 void print_index(uint32_t& (*entry)(uint32_t)) {
     for (uint32_t p = 0; p < sys.CrossRefAllocated; ++p) {
         console_type("Record ");
-        print_hex_blank(p, 2);
+        print_hex_digits(p, 2);
         console_type(": ");
-        print_hex_blank(entry(p), 4);
+        print_hex_digits(entry(p), 4);
         console_spaces(5);
         if (p % 5 == 4) console_cr();
     }

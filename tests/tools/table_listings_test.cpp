@@ -111,9 +111,9 @@ TEST(TableListings, CrefAfterReferencesAreFreed) {
         "Record 01 : FFFF FFFF FFFF   "
         "Record 02 : 0001 FFFF FFFF   "
         "\r\n\r\nIndex table on (Callers, Calleds) :\r\n"
-        "Record 00 : 0000      Record 01 : 0002      Record 02 : 0002      "
+        "Record 00: 0000     Record 01: 0002     Record 02: 0002     "
         "\r\n\r\nIndex table on (Calleds, Callers) :\r\n"
-        "Record 00 : 0000      Record 01 : 0002      Record 02 : 0002      ";
+        "Record 00: 0000     Record 01: 0002     Record 02: 0002     ";
     (void)c;
     EXPECT_EQ(s.out(".cref"), expected);
     // The next reference takes the record freed last.
@@ -131,7 +131,7 @@ TEST(TableListings, CrefBreaksTheLinesOfRecordsAndIndexes) {
     std::string out = s.out(".cref");
     // Five records: a line end after the fourth; five index entries a line.
     EXPECT_NE(out.find("0001   \r\nRecord 04 : "), std::string::npos) << out;
-    EXPECT_NE(out.find("Record 04 : 0004      \r\n\r\n\r\nIndex table on (Calleds"), std::string::npos) << out;
+    EXPECT_NE(out.find("Record 04: 0004     \r\n\r\n\r\nIndex table on (Calleds"), std::string::npos) << out;
 }
 
 TEST(TableListings, WhichNamesTheWordACallLandsIn) {
