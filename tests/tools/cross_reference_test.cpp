@@ -175,6 +175,27 @@ TEST(CrossReferenceLimit, TheRecordAfterTheLastIsRefused) {
     EXPECT_NE(run.output.find("[5000 kept]"), std::string::npos) << run.output;
 }
 
+// A count never reaches 0xFFFF, the mark of a free record, and Uses never
+// wraps to 0, which would let forget take a word that is still called.
+TEST(CrossReferenceLimit, CountsAndUsesStopBelowTheirWidth) {
+    ChildRun full_uses = run_in_child([] {
+        ToolsSession s;
+        s.line(": a ;");
+        word_record(s.offset("a"))->Uses = 0xFFFF;
+        s.line(": b a ;");
+    });
+    expect_error(full_uses, err_allot_failed, "Words cross references");
+    ChildRun full_count = run_in_child([] {
+        ToolsSession s;
+        s.line(": a ;");
+        s.line(": b a ;");
+        cross_reference_record(0).count = 0xFFFE;
+        word_record(s.offset("a"))->Uses = 0xFFFE;
+        add_cross_reference(s.offset("b"), s.offset("a"));
+    });
+    expect_error(full_count, err_allot_failed, "Words cross references");
+}
+
 // Random additions and removals keep both indexes sorted and equal to a
 // plain model of the pairs.
 TEST(CrossReferenceIndexes, StaySortedUnderAdditionsAndRemovals) {
