@@ -54,6 +54,7 @@
 #include "kernel/word_records.h"
 #include "system/bye_words.h"
 #include "system/quit.h"
+#include "tools/help_words.h"
 #include "tools/stack_display.h"
 
 namespace kalvo {
@@ -534,8 +535,8 @@ constexpr Row rows[] = {
     cxx("\"load", Voc::kalvo, interactive, word_quote_load),
     dev_only(todo("load", Voc::kalvo, interactive)),
     dev_only(todo("ed", Voc::kalvo, interactive)),
-    dev_only(todo("use", Voc::kalvo, interactive)),
-    dev_only(todo("using?", Voc::kalvo, interactive)),
+    dev_only(cxx("use", Voc::kalvo, interactive, word_use)),
+    dev_only(cxx("using?", Voc::kalvo, interactive, word_using_query)),
     dev_only(todo("winf", Voc::kalvo, interactive)),
     todo(".dump", Voc::kalvo, interactive),
     dev_only(todo(".dis", Voc::kalvo, interactive)),
