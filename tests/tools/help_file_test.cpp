@@ -111,6 +111,18 @@ TEST(HelpFile, BuiltDriveHasAValidIndex) {
         EXPECT_NE(help.find(word), nullptr) << word;
 }
 
+// Every text that is not a reference opens with the word's stack effect.
+TEST(HelpFile, EveryTextStartsWithAStackEffect) {
+    HelpIndex help(fs::path(KALVO_BUILD_DRIVE) / "KALVO" / "KALVO.HLP");
+    for (const auto& e : help.entries) {
+        std::string t = help.text(e);
+        if (t.empty() || t[0] == '\x15') continue;
+        size_t close = t.find(" )");
+        EXPECT_TRUE(t.rfind("( ", 0) == 0 && close != std::string::npos && t.find("--") < close)
+            << e.name << ": " << t.substr(0, 40);
+    }
+}
+
 TEST(HelpFile, ReferencesShowTheTargetText) {
     HelpIndex help(fs::path(KALVO_BUILD_DRIVE) / "KALVO" / "KALVO.HLP");
     const HelpIndex::Entry* english = help.find("ENGLISH");  // found without regard to case
