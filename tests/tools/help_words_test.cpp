@@ -113,6 +113,16 @@ TEST_F(HelpSession, UseFromALoadedFileIsRefused) {
     EXPECT_EQ(run.output.find("Copies the top cell"), std::string::npos) << run.output;
 }
 
+// The shipped help file: a synonym's entry refers to the word it shares
+// its code with, and shows that word's text.
+TEST_F(HelpSession, ShippedSynonymsShowTheirOriginalsText) {
+    std::string out = session(read_file(std::string(KALVO_BUILD_DRIVE) + "/KALVO/KALVO.HLP"),
+                              "use nip\nuse under\nuse Then\nuse endif\n");
+    EXPECT_EQ(after(out, "use nip"), after(out, "use under"));
+    EXPECT_EQ(after(out, "use Then"), after(out, "use endif"));
+    EXPECT_EQ(after(out, "use nip").rfind("( a b -- b ) Removes the second cell.", 0), 0u) << out;
+}
+
 // The stream front end has 80 columns: texts wrap at blanks from column 60
 // on, continuing under the text after the line's first indentation mark.
 TEST_F(HelpSession, UseWrapsUnderTheIndentationMark) {
