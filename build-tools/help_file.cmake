@@ -16,3 +16,29 @@ add_custom_command(OUTPUT ${KALVO_HELP_FILE}
   VERBATIM)
 add_custom_target(help_file DEPENDS ${KALVO_HELP_FILE})
 add_dependencies(default_drive help_file)
+
+# The glossary docs/glossary/NAME.md, one page per help source (a
+# vocabulary), generated from the same sources. The build checks that the
+# pages in the repository are the generated ones; the target glossary
+# writes them there.
+set(KALVO_GLOSSARY_DIR ${CMAKE_SOURCE_DIR}/docs/glossary)
+set(KALVO_GLOSSARY_BUILT ${CMAKE_BINARY_DIR}/glossary)
+set(KALVO_GLOSSARY_STAMP ${KALVO_GLOSSARY_BUILT}/checked.stamp)
+add_custom_command(OUTPUT ${KALVO_GLOSSARY_STAMP}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${KALVO_GLOSSARY_BUILT}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KALVO_GLOSSARY_BUILT}
+  COMMAND mkhelp --glossary ${KALVO_GLOSSARY_BUILT} ${KALVO_HELP_SOURCES}
+  COMMAND ${CMAKE_COMMAND} -DBUILT=${KALVO_GLOSSARY_BUILT} -DKEPT=${KALVO_GLOSSARY_DIR}
+          -DSTAMP=${KALVO_GLOSSARY_STAMP} -P ${CMAKE_CURRENT_LIST_DIR}/glossary_check.cmake
+  DEPENDS mkhelp ${KALVO_HELP_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/glossary_check.cmake
+  COMMENT "Checking docs/glossary against the help sources"
+  VERBATIM)
+add_custom_target(glossary_check ALL DEPENDS ${KALVO_GLOSSARY_STAMP})
+
+add_custom_target(glossary
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${KALVO_GLOSSARY_DIR}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KALVO_GLOSSARY_DIR}
+  COMMAND mkhelp --glossary ${KALVO_GLOSSARY_DIR} ${KALVO_HELP_SOURCES}
+  DEPENDS mkhelp ${KALVO_HELP_SOURCES}
+  COMMENT "Writing docs/glossary from the help sources"
+  VERBATIM)

@@ -1,6 +1,11 @@
 // mkhelp: builds the help file KALVO.HLP from the readable help sources.
 //
 //   mkhelp OUTPUT SOURCE...
+//   mkhelp --glossary DIRECTORY SOURCE...
+//
+// The second form writes the Markdown glossary instead: DIRECTORY/NAME.md for
+// each source NAME.txt (one vocabulary's words), its comment as the page's
+// introduction and every entry under its name.
 //
 // A source file is plain ASCII text. Lines before the first entry are free
 // comment. An entry starts with a line "== NAME" (the word's name, up to 32
@@ -50,6 +55,14 @@ struct Entry {
     std::string text;       // help-file bytes, without the NUL
     std::string reference;  // the name referred to, or empty
     std::string where;      // file:line of the header
+    std::vector<std::string> lines;  // the source lines of the text, for the glossary
+};
+
+// One source file: a vocabulary's entries, and the comment before them.
+struct Source {
+    std::string file;
+    std::vector<std::string> intro;
+    size_t first = 0, count = 0;  // its entries
 };
 
 [[noreturn]] void fail(const std::string& where, const std::string& message) {
@@ -87,6 +100,7 @@ std::string encode_line(const std::string& line, const std::string& where) {
 
 void finish_entry(Entry& e, std::vector<std::string>& lines) {
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    e.lines.resize(lines.size());
     if (lines.empty()) fail(e.where, "entry '" + e.name + "' has no text");
     if (lines.size() == 1 && lines[0].rfind("see ", 0) == 0) {
         e.reference = trim_right(lines[0].substr(4));
@@ -105,9 +119,12 @@ void finish_entry(Entry& e, std::vector<std::string>& lines) {
     lines.clear();
 }
 
-void read_source(const std::string& file, std::vector<Entry>& entries) {
+void read_source(const std::string& file, std::vector<Entry>& entries, std::vector<Source>& sources) {
     std::ifstream in(file, std::ios::binary);
     if (!in) fail(file, "cannot be read");
+    Source source;
+    source.file = file;
+    source.first = entries.size();
     std::string raw;
     std::vector<std::string> lines;
     bool in_entry = false;
@@ -129,9 +146,14 @@ void read_source(const std::string& file, std::vector<Entry>& entries) {
             in_entry = true;
         } else if (in_entry) {
             lines.push_back(encode_line(line, where));
+            entries.back().lines.push_back(line);
+        } else {
+            source.intro.push_back(line);
         }
     }
     if (in_entry) finish_entry(entries.back(), lines);
+    source.count = entries.size() - source.first;
+    sources.push_back(source);
 }
 
 void check(const std::vector<Entry>& entries) {
@@ -172,23 +194,109 @@ std::string help_file(const std::vector<Entry>& entries) {
     return out + texts;
 }
 
-}  // namespace
+// The glossary: one Markdown page per source (its vocabulary), showing the
+// texts as use does, with the stack comments as code.
 
-int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::cerr << "usage: mkhelp OUTPUT SOURCE...\n";
-        return 2;
+std::string markdown_escaped(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        bool at_start = out.empty();
+        if (std::string("\\`*_[]<>|~&").find(c) != std::string::npos ||
+            (at_start && std::string("#+-=").find(c) != std::string::npos))
+            out += '\\';
+        out += c;
     }
-    std::vector<Entry> entries;
-    for (int i = 2; i < argc; ++i) read_source(argv[i], entries);
-    check(entries);
-    std::string image = help_file(entries);
+    // "1." or "1)" opening a paragraph would start a list.
+    size_t digits = 0;
+    while (digits < out.size() && std::isdigit(static_cast<unsigned char>(out[digits]))) ++digits;
+    if (digits > 0 && digits < out.size() && (out[digits] == '.' || out[digits] == ')')) out.insert(digits, "\\");
+    return out;
+}
 
-    std::string output = argv[1], temporary = output + ".tmp";
+std::string markdown_code(const std::string& text) {
+    std::string fence = text.find('`') == std::string::npos ? "`" : "``";
+    std::string pad = fence.size() > 1 || text.front() == ' ' || text.back() == ' ' ? " " : "";
+    return fence + pad + text + pad + fence;
+}
+
+// A source line: what comes before its first indentation mark (a stack
+// comment, say) as code, the rest as text; later marks are blanks. The
+// Forth after "Example: " is code too.
+std::string markdown_line(const std::string& line) {
+    const std::string example = "Example: ";
+    if (line.rfind(example, 0) == 0 && line.size() > example.size())
+        return "Example: " + markdown_code(line.substr(example.size()));
+    size_t mark = line.find("\\|");
+    if (mark == std::string::npos) return markdown_escaped(line);
+    std::string head = trim_right(line.substr(0, mark)), rest = line.substr(mark + 2);
+    for (size_t more; (more = rest.find("\\|")) != std::string::npos;) rest.replace(more, 2, " ");
+    rest.erase(0, rest.find_first_not_of(' ') == std::string::npos ? rest.size() : rest.find_first_not_of(' '));
+    if (head.empty()) return markdown_escaped(rest);
+    return rest.empty() ? markdown_code(head) : markdown_code(head) + " " + markdown_escaped(rest);
+}
+
+std::string vocabulary_of(const std::string& file) {
+    size_t slash = file.find_last_of('/');
+    std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+    return base.substr(0, base.rfind('.'));
+}
+
+std::string glossary_page(const Source& source, const std::vector<Entry>& entries) {
+    std::string voc = vocabulary_of(source.file);
+    std::ostringstream page;
+    page << "# Glossary: the " << markdown_code(voc) << " vocabulary\n\n";
+    page << "<!-- Generated by mkhelp from tools/help/" << voc << ".txt: edit that file, then run\n"
+            "     cmake --build build --target glossary. -->\n\n";
+    std::string intro;
+    for (const std::string& line : source.intro)
+        if (!line.empty()) intro += (intro.empty() ? "" : " ") + line;
+    if (!intro.empty()) page << markdown_escaped(intro) << "\n\n";
+    page << "The same texts are shown in the system by `use NAME`.\n";
+    for (size_t i = source.first; i < source.first + source.count; ++i) {
+        const Entry& e = entries[i];
+        page << "\n### " << markdown_code(e.name) << "\n\n";
+        if (!e.reference.empty()) {
+            page << "See " << markdown_code(e.reference) << ".\n";
+            continue;
+        }
+        for (const std::string& line : e.lines)
+            if (!line.empty()) page << markdown_line(line) << "\n\n";
+        page.seekp(-1, std::ios_base::cur);  // one blank line between entries
+    }
+    std::string out = page.str();
+    while (out.size() > 1 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\n') out.pop_back();
+    return out;
+}
+
+void write_file(const std::string& output, const std::string& image) {
+    std::string temporary = output + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out.write(image.data(), std::streamsize(image.size()))) fail(temporary, "cannot be written");
     }
     if (std::rename(temporary.c_str(), output.c_str()) != 0) fail(output, "cannot be replaced");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool glossary = argc > 1 && std::string(argv[1]) == "--glossary";
+    int first_source = glossary ? 3 : 2;
+    if (argc <= first_source) {
+        std::cerr << "usage: mkhelp OUTPUT SOURCE...\n       mkhelp --glossary DIRECTORY SOURCE...\n";
+        return 2;
+    }
+    std::vector<Entry> entries;
+    std::vector<Source> sources;
+    for (int i = first_source; i < argc; ++i) read_source(argv[i], entries, sources);
+    check(entries);
+    if (!glossary) {
+        write_file(argv[1], help_file(entries));
+        return 0;
+    }
+    for (const Source& source : sources)
+        write_file(std::string(argv[2]) + "/" + vocabulary_of(source.file) + ".md", glossary_page(source, entries));
     return 0;
 }
+

@@ -55,6 +55,7 @@
 #include "system/bye_words.h"
 #include "system/quit.h"
 #include "tools/code_listing.h"
+#include "tools/help_words.h"
 #include "tools/memory_dump.h"
 #include "tools/stack_display.h"
 #include "tools/system_reports.h"
@@ -540,8 +541,8 @@ constexpr Row rows[] = {
     cxx("\"load", Voc::kalvo, interactive, word_quote_load),
     dev_only(todo("load", Voc::kalvo, interactive)),
     dev_only(todo("ed", Voc::kalvo, interactive)),
-    dev_only(todo("use", Voc::kalvo, interactive)),
-    dev_only(todo("using?", Voc::kalvo, interactive)),
+    dev_only(cxx("use", Voc::kalvo, interactive, word_use)),
+    dev_only(cxx("using?", Voc::kalvo, interactive, word_using_query)),
     dev_only(cxx("winf", Voc::kalvo, interactive, word_winf)),
     cxx(".dump", Voc::kalvo, interactive, word_dot_dump),
     dev_only(cxx(".dis", Voc::kalvo, interactive, word_dot_dis)),

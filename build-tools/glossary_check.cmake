@@ -1,0 +1,23 @@
+# The glossary pages kept in docs/glossary must be the ones mkhelp generates
+# from tools/help: the same files, byte for byte. Run with -DBUILT (the
+# generated pages), -DKEPT (docs/glossary) and -DSTAMP (written on success).
+file(GLOB built RELATIVE ${BUILT} ${BUILT}/*.md)
+file(GLOB kept RELATIVE ${KEPT} ${KEPT}/*.md)
+list(SORT built)
+list(SORT kept)
+set(stale)
+if(NOT built STREQUAL kept)
+  set(stale "the pages differ: generated [${built}], kept [${kept}]")
+else()
+  foreach(page ${built})
+    file(READ ${BUILT}/${page} generated)
+    file(READ ${KEPT}/${page} stored)
+    if(NOT generated STREQUAL stored)
+      string(APPEND stale " ${page}")
+    endif()
+  endforeach()
+endif()
+if(stale)
+  message(FATAL_ERROR "docs/glossary is out of date (${stale}): run cmake --build build --target glossary")
+endif()
+file(WRITE ${STAMP} "")
