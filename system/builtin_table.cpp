@@ -55,6 +55,7 @@
 #include "system/bye_words.h"
 #include "system/quit.h"
 #include "tools/stack_display.h"
+#include "turnkey/save_exe.h"
 
 namespace kalvo {
 
@@ -526,7 +527,7 @@ constexpr Row rows[] = {
     todo("charin", Voc::kalvo, run_time_routine),
 
     // kalvo: interactive-only words (0xA1)
-    todo("save.exe", Voc::kalvo, interactive),
+    cxx("save.exe", Voc::kalvo, interactive, word_save_exe),
     todo("infos", Voc::kalvo, interactive),
     dev_only(todo("mem", Voc::kalvo, interactive)),
     dev_only(todo("limits", Voc::kalvo, interactive)),

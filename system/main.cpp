@@ -2,6 +2,7 @@
 // memory, the program segment prefix, the drive, the display and the processor
 // exceptions), then enters the system, which never returns.
 #include "console/keyboard_driver.h"
+#include "kernel/config_block.h"
 #include "platform/bios/video_bios.h"
 #include "platform/dos/dos_drive.h"
 #include "platform/frontends/console_frontend.h"
@@ -18,7 +19,12 @@ int main(int argc, char** argv) {
     if (!map_fixed_memory()) return 2;
     process_init(argc, argv);
     pools_init(process_area_end);
-    drive_init(nullptr);
+    // An application uses the drive it was written to, unless KALVO_DRIVE
+    // names another.
+    static kalvo::ConfigBlock block = kalvo::read_config_block();
+    block.saved.drive_root[kalvo::drive_root_max - 1] = 0;
+    if (kalvo::turnkey_flag() && block.saved.drive_root[0]) drive_init_with_default(block.saved.drive_root);
+    else drive_init(nullptr);
     video_init();
     bool stream = console_start() == FrontEnd::stream;
     exceptions_install();
