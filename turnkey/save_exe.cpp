@@ -136,7 +136,8 @@ void word_save_exe() {
     check_string(body);
     // Step 1, and what could not run in the application: a definition still
     // open, a dynamic variable still to be made.
-    if (sys.CodeHere == sys.SystemCodeEnd) raise_error(err_nothing_to_save);
+    // An application compiled nothing: its code was loaded.
+    if (sys.CodeHere == sys.SystemCodeEnd || turnkey_flag()) raise_error(err_nothing_to_save);
     if (open_definition()) raise_error(err_still_compiling);
     if (sys.DynamicPending) raise_error(err_dynamic_twice);
     const auto& header = *reinterpret_cast<const StringHeader*>(uintptr_t(body) - sizeof(StringHeader));

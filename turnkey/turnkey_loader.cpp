@@ -52,11 +52,15 @@ DataRecord& record_at(uint32_t offset) { return *reinterpret_cast<DataRecord*>(u
 
 uint32_t free_between_code_and_data() { return sys.AreaTop - sys.DataUsed - (sys.CodeBase + sys.CodeHere); }
 
+// Step 2: the code lands where it was compiled, after the system's own.
+// CodeHere moves past it, so that it counts as the compiled code it is: no
+// data block is given its room, and faults and the call trace in it are
+// those of generated code.
 void load_code(ImageReader& in, const ConfigBlock& b) {
-    // Step 2: the code lands where it was compiled, after the system's own.
     if (b.code_size > free_between_code_and_data()) refuse_damaged();
     in.read(sys.CodeBase + sys.CodeHere, b.code_size);
-    if (b.entry_offset >= sys.CodeHere + b.code_size) refuse_damaged();
+    sys.CodeHere += b.code_size;
+    if (b.entry_offset >= sys.CodeHere) refuse_damaged();
 }
 
 // Steps 3 to 5. A live record gets its block, top down in directory order;
