@@ -104,7 +104,32 @@ void load_values(ImageReader& in, uint32_t first_record) {
     }
 }
 
+// The block as the checksum covers it: its own checksum field 0.
+uint32_t block_checksum(const ConfigBlock& b) {
+    ConfigBlock unsummed = b;
+    unsummed.saved.checksum = 0;
+    return checksum_update(checksum_start, &unsummed, sizeof unsummed);
+}
+
 }  // namespace
+
+void check_application_image() {
+    ConfigBlock b = read_config_block();
+    uint32_t file_size = 0;
+    if (!platform::own_executable_open(file_size)) refuse("\r\nThe application in this executable cannot be read.\r\n");
+    if (b.image_size > file_size) refuse_damaged();
+    // In pieces of a buffer in the program's data: nothing is allocated yet.
+    static uint8_t piece[4096];
+    uint32_t checksum = block_checksum(b);
+    for (uint32_t at = b.image_size; at < file_size;) {
+        uint32_t n = file_size - at < sizeof piece ? file_size - at : uint32_t(sizeof piece);
+        if (!platform::own_executable_read(at, piece, n)) refuse("\r\nThe application in this executable cannot be read.\r\n");
+        checksum = checksum_update(checksum, piece, n);
+        at += n;
+    }
+    platform::own_executable_close();
+    if (checksum != b.saved.checksum) refuse_damaged();
+}
 
 uint32_t allocate_application_block(uint32_t minimum, uint32_t& size) {
     ConfigBlock b = read_config_block();
@@ -125,9 +150,7 @@ void run_turnkey_application() {
     uint32_t file_size = 0;
     if (!platform::own_executable_open(file_size)) refuse("\r\nThe application in this executable cannot be read.\r\n");
     if (b.image_size > file_size) refuse_damaged();
-    ConfigBlock unsummed = b;
-    unsummed.saved.checksum = 0;
-    ImageReader in{b.image_size, file_size, checksum_update(checksum_start, &unsummed, sizeof unsummed)};
+    ImageReader in{b.image_size, file_size, block_checksum(b)};
     uint32_t first_record = sys.DdirUsed;
     load_code(in, b);
     load_records(in, b);

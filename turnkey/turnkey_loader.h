@@ -8,6 +8,11 @@
 
 namespace kalvo {
 
+// The first thing an application's start-up does, before any field of its
+// image is used (its drive, its block): the checksum over the image as the
+// file holds it. A mismatch is refused.
+void check_application_image();
+
 // Start-up's code and data block in an application: the saving session's
 // address and size. minimum is what the system's own code and variables
 // need. The fields are checked first; an image that cannot be this
