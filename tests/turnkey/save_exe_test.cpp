@@ -87,3 +87,24 @@ TEST(SaveExe, WritesWholeOrLeavesTheDriveAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A write that fails on the way (here the host's file size limit stands for
+// a full disk) gives -1, and neither the name nor a part of the file is
+// left.
+TEST(SaveExe, AFailedWriteLeavesNothingBehind) {
+    std::string drive = fresh_drive();
+    std::ofstream(drive + "/OLD.EXE") << "old";
+    auto before = entries_of(drive);
+    // 1 MB: well below the executable's size.
+    const char* limited = "trap '' XFSZ; ulimit -f 1024; exec \"$0\" \"$@\"";
+    auto session = run_program("/bin/sh", {"-c", limited, KALVO_BIN, "APP.EXE", "OLD.EXE"},
+                               {"KALVO_DRIVE=" + drive, "KALVO_STREAM=quiet"},
+                               ": main ;\ncr 0 cmdargs$ save.exe .\ncr 1 cmdargs$ save.exe .\n");
+    EXPECT_EQ(session.output, "\n-1\n-1") << session.errors;
+    EXPECT_EQ(entries_of(drive), before);
+    EXPECT_EQ(read_file(drive + "/OLD.EXE"), "old");
+}
+
+}  // namespace
