@@ -181,3 +181,13 @@ TEST(SavedApplication, IsTheRunningExecutableWithTheApplicationAppended) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_P(EachEdition, KnowsItIsAnApplicationOfItsEdition) {
+    SavedApplication app(GetParam().program, ": main ?turnkey . space ?KalvoTurnkey . ;");
+    bool runtime = std::string(GetParam().name) == "kalvot";
+    EXPECT_EQ(app.run().output, runtime ? "-1 -1" : "-1 0");
+}
+
+}  // namespace
