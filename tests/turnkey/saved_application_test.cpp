@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,45 @@ TEST_P(EachEdition, KnowsItIsAnApplicationOfItsEdition) {
     SavedApplication app(GetParam().program, ": main ?turnkey . space ?KalvoTurnkey . ;");
     bool runtime = std::string(GetParam().name) == "kalvot";
     EXPECT_EQ(app.run().output, runtime ? "-1 -1" : "-1 0");
+}
+
+}  // namespace
+
+namespace {
+
+// Its records and its block, but no saved value: the file holds the plain
+// variable's value alone.
+TEST(SavedApplication, ADynamicVariableAllocatedBeforeTheSaveGetsItsSpaceButNotItsValue) {
+    SavedApplication app(KALVO_BIN,
+                         "variable plain 5 plain !\n: cell build> 1 allot drop does> ;\ndynamic cell dv\n"
+                         ": a1 alloc dv ; a1 77 dv !\n"
+                         ": main dv @ 77 = . space plain @ . space free dv alloc dv 8 dv ! dv @ . ;");
+    EXPECT_EQ(app.run().output, "0 5 8");
+    std::string saved = read_file(app.path), exe = read_file(KALVO_BIN);
+    size_t block = marker_at(saved);
+    uint32_t code, records;
+    std::memcpy(&code, saved.data() + block + 20, 4);
+    std::memcpy(&records, saved.data() + block + 28, 4);
+    EXPECT_EQ(records, 2u * 16);
+    EXPECT_EQ(saved.size() - exe.size() - code - records - 4, 4u + 4u) << "plain's offset and value";
+}
+
+}  // namespace
+
+namespace {
+
+// A record that went to the free list before the save (an automatic
+// word's, released when a dynamic block lay below it) gets no block in the
+// application and is taken again from the list.
+TEST(SavedApplication, ARecordOnTheFreeListGetsNoBlockAndIsUsedAgain) {
+    SavedApplication app(KALVO_BIN,
+                         ": cell build> 1 allot drop does> ;\ndynamic cell dv\n"
+                         ": t variable v 5 v ! alloc dv v @ ; t drop\n"
+                         ": main memfree . space free dv t . space DataSalvage . ;\ndust memfree .");
+    // save.exe's dust reclaims what the session had released.
+    std::string session_free = kalvo::testing::before_result(app.session);
+    // In the application, v's block is released above dv's again.
+    EXPECT_EQ(app.run().output, session_free + " 5 4") << app.session.output;
 }
 
 }  // namespace
