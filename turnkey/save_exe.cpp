@@ -100,7 +100,7 @@ bool copy_executable(uint32_t size, uint32_t block_at, const ConfigBlock& block)
     return true;
 }
 
-// Steps 3 to 8: the file, or -1.
+// The new executable under the name: its size, or -1.
 int32_t write_application(const char* name) {
     uint32_t size = 0;
     if (!platform::own_executable_open(size)) return failed;
@@ -134,8 +134,8 @@ void word_save_exe() {
     check_params(1);
     uint32_t body = uint32_t(param(0));
     check_string(body);
-    // Step 1, and what could not run in the application: a definition still
-    // open, a dynamic variable still to be made.
+    // Nothing to save, or what could not run in the application: a
+    // definition still open, a dynamic variable still to be made.
     // An application compiled nothing: its code was loaded.
     if (sys.CodeHere == sys.SystemCodeEnd || turnkey_flag()) raise_error(err_nothing_to_save);
     if (open_definition()) raise_error(err_still_compiling);
@@ -147,7 +147,7 @@ void word_save_exe() {
         std::memcpy(name, reinterpret_cast<const char*>(uintptr_t(body)), header.length);
         name[header.length] = 0;
     }
-    // Step 2.
+    // The blocks packed, so that the application's lie as they will.
     dust();
     ctrl_break_off();
     param(0) = name_fits ? write_application(name) : failed;

@@ -25,6 +25,7 @@ namespace {
 }
 
 [[noreturn]] void refuse_damaged() { refuse("\r\nThe application in this executable is damaged or truncated.\r\n"); }
+[[noreturn]] void refuse_unreadable() { refuse("\r\nThe application in this executable cannot be read.\r\n"); }
 
 // Sequential reads from S on, each one checked against the file's end and
 // added to the checksum.
@@ -37,7 +38,7 @@ struct ImageReader {
         if (count > end - at) refuse_damaged();
         void* to = reinterpret_cast<void*>(uintptr_t(address));
         if (!platform::own_executable_read(at, to, count))
-            refuse("\r\nThe application in this executable cannot be read.\r\n");
+            refuse_unreadable();
         checksum = checksum_update(checksum, to, count);
         at += count;
     }
@@ -52,7 +53,7 @@ DataRecord& record_at(uint32_t offset) { return *reinterpret_cast<DataRecord*>(u
 
 uint32_t free_between_code_and_data() { return sys.AreaTop - sys.DataUsed - (sys.CodeBase + sys.CodeHere); }
 
-// Step 2: the code lands where it was compiled, after the system's own.
+// The code lands where it was compiled, after the system's own.
 // CodeHere moves past it, so that it counts as the compiled code it is: no
 // data block is given its room, and faults and the call trace in it are
 // those of generated code.
@@ -63,9 +64,9 @@ void load_code(ImageReader& in, const ConfigBlock& b) {
     if (b.entry_offset >= sys.CodeHere) refuse_damaged();
 }
 
-// Steps 3 to 5. A live record gets its block, top down in directory order;
-// a record that went to the free list before the save gets no block and
-// goes back onto the list.
+// The records after the system's. A live one gets its block, top down in
+// directory order; a record that went to the free list before the save gets
+// no block and goes back onto the list.
 void load_records(ImageReader& in, const ConfigBlock& b) {
     constexpr uint32_t record_size = sizeof(DataRecord);
     if (b.ddir_size % record_size != 0 || b.ddir_size > ddir_area_size - sys.DdirUsed) refuse_damaged();
@@ -93,7 +94,7 @@ void load_records(ImageReader& in, const ConfigBlock& b) {
     sys.DataHigh = sys.AreaTop;
 }
 
-// Step 6: each value names a loaded record that carries one.
+// The values: each names a loaded record that carries one.
 void load_values(ImageReader& in, uint32_t first_record) {
     for (;;) {
         uint32_t offset = in.read_u32();
@@ -111,19 +112,25 @@ uint32_t block_checksum(const ConfigBlock& b) {
     return checksum_update(checksum_start, &unsummed, sizeof unsummed);
 }
 
+// Opens the running executable: its size, which the image must fit.
+uint32_t open_image(const ConfigBlock& b) {
+    uint32_t file_size = 0;
+    if (!platform::own_executable_open(file_size)) refuse_unreadable();
+    if (b.image_size > file_size) refuse_damaged();
+    return file_size;
+}
+
 }  // namespace
 
 void check_application_image() {
     ConfigBlock b = read_config_block();
-    uint32_t file_size = 0;
-    if (!platform::own_executable_open(file_size)) refuse("\r\nThe application in this executable cannot be read.\r\n");
-    if (b.image_size > file_size) refuse_damaged();
+    uint32_t file_size = open_image(b);
     // In pieces of a buffer in the program's data: nothing is allocated yet.
     static uint8_t piece[4096];
     uint32_t checksum = block_checksum(b);
     for (uint32_t at = b.image_size; at < file_size;) {
         uint32_t n = file_size - at < sizeof piece ? file_size - at : uint32_t(sizeof piece);
-        if (!platform::own_executable_read(at, piece, n)) refuse("\r\nThe application in this executable cannot be read.\r\n");
+        if (!platform::own_executable_read(at, piece, n)) refuse_unreadable();
         checksum = checksum_update(checksum, piece, n);
         at += n;
     }
@@ -147,16 +154,13 @@ uint32_t allocate_application_block(uint32_t minimum, uint32_t& size) {
 
 void run_turnkey_application() {
     ConfigBlock b = read_config_block();
-    uint32_t file_size = 0;
-    if (!platform::own_executable_open(file_size)) refuse("\r\nThe application in this executable cannot be read.\r\n");
-    if (b.image_size > file_size) refuse_damaged();
+    uint32_t file_size = open_image(b);
     ImageReader in{b.image_size, file_size, block_checksum(b)};
     uint32_t first_record = sys.DdirUsed;
     load_code(in, b);
     load_records(in, b);
     load_values(in, first_record);
     if (in.at != file_size || in.checksum != b.saved.checksum) refuse_damaged();
-    // Step 7.
     platform::own_executable_close();
     platform::errors_decide_status(true);  // 1 after an error, whatever the front end
     sys.ApplicationRanFlag = 0xFF;
