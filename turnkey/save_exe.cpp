@@ -134,10 +134,10 @@ void word_save_exe() {
     check_params(1);
     uint32_t body = uint32_t(param(0));
     check_string(body);
-    // Nothing to save, or what could not run in the application: a
-    // definition still open, a dynamic variable still to be made.
     // An application compiled nothing: its code was loaded.
     if (sys.CodeHere == sys.SystemCodeEnd || turnkey_flag()) raise_error(err_nothing_to_save);
+    // What could not run in the application: a definition still open, a
+    // dynamic variable still to be made.
     if (open_definition()) raise_error(err_still_compiling);
     if (sys.DynamicPending) raise_error(err_dynamic_twice);
     const auto& header = *reinterpret_cast<const StringHeader*>(uintptr_t(body) - sizeof(StringHeader));
