@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <set>
@@ -39,9 +40,18 @@ const Target targets[] = {
     {"RO.EXE", false, "a read-only file"},
     {"OPEN.EXE", false, "a file open through a handle"},
     {"C:\\KALVO\\", false, "no file name"},
+    {"LINK.EXE", false, "a link to a file outside the drive"},
     {"OLD.EXE", true, "an existing file, replaced"},
     {"new.exe", true, "a new file"},
+    {"..\\..\\UP.EXE", true, "a name that climbs above the root, which stays at the root"},
 };
+
+// Where a written target's file is found.
+std::string written_path(const std::string& drive, const std::string& name) {
+    if (name == "new.exe") return drive + "/NEW.EXE";
+    if (name.find("UP.EXE") != std::string::npos) return drive + "/UP.EXE";
+    return drive + "/" + name;
+}
 
 TEST(SaveExe, WritesWholeOrLeavesTheDriveAsItWas) {
     std::string drive = fresh_drive();
@@ -49,6 +59,9 @@ TEST(SaveExe, WritesWholeOrLeavesTheDriveAsItWas) {
     chmod((drive + "/RO.EXE").c_str(), 0444);
     std::ofstream(drive + "/OLD.EXE") << "old";
     std::ofstream(drive + "/OPEN.EXE") << "old";
+    std::string outside = fresh_drive() + "/OUTSIDE.EXE";
+    std::ofstream(outside) << "old";
+    ASSERT_EQ(symlink(outside.c_str(), (drive + "/LINK.EXE").c_str()), 0);
     std::vector<std::string> args;
     std::string source = ": main 7 . ;\n";
     for (const Target& t : targets) args.push_back(t.name);
@@ -71,7 +84,7 @@ TEST(SaveExe, WritesWholeOrLeavesTheDriveAsItWas) {
             EXPECT_EQ(results[i], "-1") << t.why;
             continue;
         }
-        std::string path = drive + "/" + (std::string(t.name) == "new.exe" ? "NEW.EXE" : t.name);
+        std::string path = written_path(drive, t.name);
         struct stat st;
         ASSERT_EQ(stat(path.c_str(), &st), 0) << t.why;
         EXPECT_EQ(results[i], std::to_string(st.st_size)) << t.why;
@@ -80,9 +93,11 @@ TEST(SaveExe, WritesWholeOrLeavesTheDriveAsItWas) {
     }
     EXPECT_EQ(read_file(drive + "/RO.EXE"), "old");
     EXPECT_EQ(read_file(drive + "/OPEN.EXE"), "old");
+    EXPECT_EQ(read_file(outside), "old");
     // Nothing else: no half-written file under any name.
     auto after = entries_of(drive);
     before.insert("NEW.EXE");
+    before.insert("UP.EXE");
     EXPECT_EQ(after, before);
 }
 
