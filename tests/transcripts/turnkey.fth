@@ -7,6 +7,7 @@ dynamic null$ save.exe                            \ expect error: 45
 : later save.exe ;                                \ expect error: 32
 \ A name that cannot be written: -1, and the system goes on.
 null$ save.exe .                                  \ expect: -1
+" NOWHERE/APP.EXE" save.exe .                     \ expect: -1
 main                                              \ expect: 7
 ?turnkey . ?KalvoTurnkey .                        \ expect: 00
 .S                                                \ expect: Stack: empty

@@ -46,6 +46,8 @@ const Part program[] = {
     // A dynamic variable allocated and freed by the application.
     {"dynamic cell dyn : usedyn alloc dyn 5 dyn ! dyn @ free dyn ;", "usedyn .", "5"},
     {": lt 1loc 3 !0 @0 1 + ;", "lt .", "4"},
+    // A string literal compiled into the code.
+    {"", "\" hi there\" type", "hi there"},
     // The application's own command line.
     {"", "#cmdargs . space 1 cmdargs$ type", "2 second"},
     {"", "counter @ 1 + counter ! counter @ .", "43"},
