@@ -14,6 +14,7 @@
 #include "compiler/definition_state.h"
 #include "dictionary/dictionary.h"
 #include "data/data_dictionary.h"
+#include "kernel/config_block.h"
 #include "kernel/ctrl_break.h"
 #include "kernel/data_records.h"
 #include "kernel/error_numbers.h"
@@ -65,7 +66,9 @@ bool is_automatic_site(uint32_t cache_address) {
     if (cache_address < user_code + x86::near_call_size || cache_address > here - cell_size) return false;
     if (!x86::is_near_call(cache_address - x86::near_call_size, target)) return false;
     int32_t word = word_containing(target);
-    if (word < 0) return false;
+    // An application has no records of its own words: a call into its
+    // code is taken for the defining word it was when it was compiled.
+    if (word < 0) return turnkey_flag() && target >= user_code && target < here;
     const WordRecord& w = *word_record(uint32_t(word));
     return w.Code == target && (w.Attributes & attr::defining);
 }

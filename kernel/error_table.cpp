@@ -24,6 +24,13 @@ constexpr Message messages[] = {
 constexpr int message_count = int(sizeof messages / sizeof messages[0]);
 static_assert(message_count == 124);
 
+// The one message whose text names the edition's own executable.
+constexpr const char runtime_save_exe_missing[] = "SAVE.EXE -> KALVOT.EXE file not found";
+
+constexpr const char* text_in(const Message& m, bool runtime) {
+    return runtime && m.number == 116 ? runtime_save_exe_missing : m.text;
+}
+
 constexpr uint32_t text_length(const char* s) {
     uint32_t n = 0;
     while (s[n]) ++n;
@@ -33,7 +40,7 @@ constexpr uint32_t text_length(const char* s) {
 constexpr uint32_t table_size(bool runtime) {
     uint32_t size = 0;
     for (const Message& m : messages)
-        if (!(runtime && m.development_only)) size += 1 + text_length(m.text) + 1;
+        if (!(runtime && m.development_only)) size += 1 + text_length(text_in(m, runtime)) + 1;
     return size;
 }
 
@@ -48,7 +55,7 @@ constexpr std::array<uint8_t, table_size(runtime)> build_table() {
         if (runtime && m.development_only) continue;
         ++number;
         t[at++] = uint8_t(number);
-        for (const char* c = m.text; *c; ++c) t[at++] = uint8_t(*c);
+        for (const char* c = text_in(m, runtime); *c; ++c) t[at++] = uint8_t(*c);
         t[at++] = 0;
     }
     return t;

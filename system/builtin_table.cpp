@@ -62,6 +62,7 @@
 #include "tools/table_listings.h"
 #include "tools/trace_manager.h"
 #include "tools/word_info.h"
+#include "turnkey/save_exe.h"
 
 namespace kalvo {
 
@@ -533,7 +534,7 @@ constexpr Row rows[] = {
     todo("charin", Voc::kalvo, run_time_routine),
 
     // kalvo: interactive-only words (0xA1)
-    todo("save.exe", Voc::kalvo, interactive),
+    cxx("save.exe", Voc::kalvo, interactive, word_save_exe),
     cxx("infos", Voc::kalvo, interactive, word_infos),
     dev_only(cxx("mem", Voc::kalvo, interactive, word_mem)),
     dev_only(cxx("limits", Voc::kalvo, interactive, word_limits)),

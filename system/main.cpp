@@ -2,6 +2,7 @@
 // memory, the program segment prefix, the drive, the display and the processor
 // exceptions), then enters the system, which never returns.
 #include "console/keyboard_driver.h"
+#include "kernel/config_block.h"
 #include "platform/bios/video_bios.h"
 #include "platform/dos/dos_drive.h"
 #include "platform/frontends/console_frontend.h"
@@ -11,6 +12,7 @@
 #include "platform/process/memory_pools.h"
 #include "platform/process/process.h"
 #include "system/startup.h"
+#include "turnkey/turnkey_loader.h"
 
 int main(int argc, char** argv) {
     using namespace kalvo::platform;
@@ -18,9 +20,15 @@ int main(int argc, char** argv) {
     if (!map_fixed_memory()) return 2;
     process_init(argc, argv);
     pools_init(process_area_end);
-    drive_init(nullptr);
     video_init();
     bool stream = console_start() == FrontEnd::stream;
+    // An application's image is checked before any of its fields is used;
+    // it uses the drive it was written to, unless KALVO_DRIVE names another.
+    static kalvo::ConfigBlock block = kalvo::read_config_block();
+    if (kalvo::turnkey_flag()) kalvo::check_application_image();
+    block.saved.drive_root[kalvo::drive_root_max - 1] = 0;
+    if (kalvo::turnkey_flag() && block.saved.drive_root[0]) drive_init_with_default(block.saved.drive_root);
+    else drive_init(nullptr);
     exceptions_install();
     // In stream mode the end of standard input ends the program; what was
     // written so far must reach standard output first.

@@ -9,11 +9,11 @@
 #include "kernel/allocation.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/config_block.h"
-#include "kernel/program_exit.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
 #include "system/bye_words.h"
 #include "system/interpreter.h"
+#include "turnkey/turnkey_loader.h"
 
 namespace kalvo {
 namespace {
@@ -89,9 +89,8 @@ void quit() {
     sys.BreakCounter = 0;
     sys.BreakPending = 0;
     if (turnkey_flag()) {
-        // The turnkey loader takes over here once applications can be saved;
-        // an executable cannot carry one yet, so it simply ends.
-        leave_program(normal_exit_status());
+        run_turnkey_application();
+        word_bye();
     }
     interpret();
 }

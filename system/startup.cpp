@@ -28,6 +28,7 @@
 #include "system/quit.h"
 #include "system/system_image.h"
 #include "tools/cross_reference.h"
+#include "turnkey/turnkey_loader.h"
 
 namespace kalvo {
 namespace {
@@ -175,8 +176,11 @@ void load_keyboard_layout() {
 void place_system() {
     uint32_t size = settings.memory_size == 0xFFFFFFFF ? free_high_memory() : settings.memory_size;
     // The block holds at least the system's own code and variables, or
-    // nothing could ever be defined in it.
-    sys.CodeBase = allocate_high_at_least(size, system_image_size() + builtin_variables_size(), 21);
+    // nothing could ever be defined in it. An application's is the saving
+    // session's, the code being read back to where it was compiled.
+    uint32_t minimum = system_image_size() + builtin_variables_size();
+    if (turnkey_flag()) sys.CodeBase = allocate_application_block(minimum, size);
+    else sys.CodeBase = allocate_high_at_least(size, minimum, 21);
     sys.CodeHere = 0;
     sys.AreaTop = sys.CodeBase + size;
     sys.DataUsed = 0;

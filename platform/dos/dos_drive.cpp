@@ -362,6 +362,11 @@ void drive_init(const char* host_root) {
     tzset();
 }
 
+void drive_init_with_default(const char* default_root) {
+    const char* chosen = getenv("KALVO_DRIVE");
+    drive_init(chosen && *chosen ? chosen : default_root);
+}
+
 const char* drive_root() {
     if (!root_set) drive_init(nullptr);
     return root_or_slash();

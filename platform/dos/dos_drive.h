@@ -48,6 +48,9 @@ constexpr char drive_letter = 'C';
 // Also reads the host's time zone once, so that the date and time services
 // take no memory later.
 void drive_init(const char* host_root);
+// The same with default_root in place of the drive built with the program:
+// KALVO_DRIVE when it is set and not empty, else default_root.
+void drive_init_with_default(const char* default_root);
 const char* drive_root();
 
 enum class EntryKind : uint8_t {

@@ -274,6 +274,8 @@ DosResult dos_seek(uint16_t handle, int32_t offset, uint8_t origin) {
     return ok(uint32_t(position));
 }
 
+bool dos_file_in_use(uint64_t device, uint64_t inode) { return is_open(device, inode); }
+
 DosResult dos_delete(const char* name) {
     return on_resolved(name, FinalLink::keep, [](const ResolvedName& resolved) {
         if (absent(resolved)) return fail(dos_file_not_found);

@@ -67,6 +67,9 @@ DosResult dos_get_attributes(const char* name);
 DosResult dos_extended_open(const char* name, uint16_t mode, uint16_t attributes, uint16_t action,
                             uint16_t* action_taken);
 
+// Whether a handle of this process holds the host file.
+bool dos_file_in_use(uint64_t device, uint64_t inode);
+
 // 2Ah and 2Ch, in the host's local time. weekday 0 = Sunday.
 struct DosDate {
     uint16_t year;

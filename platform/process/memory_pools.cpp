@@ -33,6 +33,14 @@ uint32_t pool_allocate(Pool pool, uint32_t size) {
     return start;
 }
 
+uint32_t pool_allocate_at(Pool pool, uint32_t address, uint32_t size) {
+    BumpPool& p = pool_of(pool);
+    if (address % paragraph != 0 || address < p.base || address > p.top) return 0;
+    if (size > p.top - address) return 0;
+    p.base = address;
+    return pool_allocate(pool, size);
+}
+
 uint32_t pool_free(Pool pool) {
     const BumpPool& p = pool_of(pool);
     return p.top - p.base;

@@ -16,6 +16,11 @@ void pools_init(uint32_t low_base);
 // room. Blocks start on 16-byte boundaries, as DOS paragraphs do.
 uint32_t pool_allocate(Pool pool, uint32_t size);
 
+// The same for a block that must start at address (a multiple of 16): the
+// room below it is skipped. 0 when address lies below the pool's current
+// base or the block does not fit.
+uint32_t pool_allocate_at(Pool pool, uint32_t address, uint32_t size);
+
 // Free bytes: top - current base.
 uint32_t pool_free(Pool pool);
 

@@ -93,7 +93,8 @@ TEST(RuntimeErrorTable, LacksFourMessagesAndNumbersTheRestConsecutively) {
     for (int i = 0; i < 120; ++i) EXPECT_EQ(r[i].number, i + 1);
     EXPECT_EQ(t.last, 120);
     // Each development-edition message is found under its renumbered
-    // number, but for the four of the features the runtime leaves out.
+    // number, but for the four of the features the runtime leaves out; the
+    // message that names the executable names the runtime's.
     ErrorTable dev = error_table_of(false);
     int absent = 0;
     for (int n = 1; n <= 124; ++n) {
@@ -102,8 +103,11 @@ TEST(RuntimeErrorTable, LacksFourMessagesAndNumbersTheRestConsecutively) {
             ++absent;
             continue;
         }
-        EXPECT_STREQ(table_message(t, m), table_message(dev, n)) << "error " << n;
+        const char* expected = n == 116 ? "SAVE.EXE -> KALVOT.EXE file not found" : table_message(dev, n);
+        EXPECT_STREQ(table_message(t, m), expected) << "error " << n;
     }
+    EXPECT_STREQ(table_message(dev, 116), "SAVE.EXE -> KALVO.EXE file not found");
+    EXPECT_STREQ(table_message(t, 112), "SAVE.EXE -> KALVOT.EXE file not found");
     EXPECT_EQ(absent, 4);
 }
 
