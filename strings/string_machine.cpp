@@ -5,6 +5,7 @@
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "strings/string_store.h"
+#include "strings/string_words.h"
 
 namespace kalvo {
 namespace {
@@ -99,6 +100,75 @@ void emit_header_field(SystemAsm& a, int offset) {
     a.ret();
 }
 
+// The two strings of ( src dest -- ) or ( s1 s2 -- ): the top one tested
+// first, as the C++ bodies do. EBX = the top body, EAX = the one below.
+void emit_checked_pair(SystemAsm& a) {
+    emit_checked_top(a, 2);
+    a.mov(ebx, eax);
+    a.mov(eax, dword[a.psp + 4]);
+    a.call_routine(check_routine);
+}
+
+// ECX bytes from ESI to EDI, correct when the areas overlap (only strings
+// that share bytes do, a string stored into itself above all); the
+// direction flag is clear again afterwards.
+void emit_move_bytes(SystemAsm& a) {
+    Xbyak::Label forward, done;
+    a.cmp(esi, edi);
+    a.jae(forward);
+    a.lea(edx, dword[esi + ecx]);
+    a.cmp(edx, edi);
+    a.jbe(forward);
+    a.lea(esi, dword[esi + ecx - 1]);
+    a.lea(edi, dword[edi + ecx - 1]);
+    a.std();
+    a.rep();
+    a.movsb();
+    a.cld();
+    a.jmp(done);
+    a.L(forward);
+    a.rep();
+    a.movsb();
+    a.L(done);
+}
+
+// $!, $add and add$ while the text fits: the new length below the
+// destination's maximum. One that does not fit (a fixed string too small,
+// a dynamic one that must grow) goes to the C++ body, which tests the
+// strings again, then raises the error or grows the string. The move needs
+// ESI and EDI: the parameter-stack pointer waits in ForthParamSp, as it
+// does in a stub, and EDI is the data directory's address again after it.
+void emit_fitting_store(SystemAsm& a, bool append, bool into_top, void (*body)()) {
+    Xbyak::Label grow_or_refuse;
+    emit_checked_pair(a);
+    if (!into_top) a.xchg(eax, ebx);
+    // EAX: the source, EBX: the destination.
+    a.mov(ecx, dword[eax - 16]);
+    a.mov(edx, ecx);
+    if (append) a.add(edx, dword[ebx - 16]);
+    a.cmp(edx, dword[ebx - 12]);
+    a.jae(grow_or_refuse);
+    a.mov(edi, ebx);
+    if (append) a.add(edi, dword[ebx - 16]);
+    a.mov(dword[ebx - 16], edx);
+    a.mov(a.var(KALVO_SYSVAR_ADDR(ForthParamSp)), a.psp);
+    a.mov(esi, eax);
+    emit_move_bytes(a);
+    a.mov(edx, dword[ebx - 16]);
+    a.mov(byte[ebx + edx], 0);
+    a.mov(a.psp, a.var(KALVO_SYSVAR_ADDR(ForthParamSp)));
+    a.mov(a.ddir, a.var(KALVO_SYSVAR_ADDR(DdirArea)));
+    if (append) {
+        a.add(a.psp, 4);
+        a.mov(dword[a.psp], ebx);
+    } else {
+        a.add(a.psp, 8);
+    }
+    a.ret();
+    a.L(grow_or_refuse);
+    emit_cxx_stub(a, body);
+}
+
 }  // namespace
 
 void gen_string_query(SystemAsm& a) {
@@ -143,5 +213,9 @@ void gen_string_equal(SystemAsm& a) {
     a.mov(dword[a.psp], 0);
     a.ret();
 }
+
+void gen_string_store(SystemAsm& a) { emit_fitting_store(a, false, true, word_string_store); }
+void gen_string_add(SystemAsm& a) { emit_fitting_store(a, true, true, word_string_add); }
+void gen_add_string(SystemAsm& a) { emit_fitting_store(a, true, false, word_add_string); }
 
 }  // namespace kalvo
