@@ -11,7 +11,7 @@
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
-#include "strings/scratch_string.h"
+#include "kernel/scratch_string.h"
 
 namespace kalvo {
 namespace {

@@ -6,7 +6,7 @@
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"
 #include "kernel/system_vars.h"
-#include "strings/scratch_string.h"
+#include "kernel/scratch_string.h"
 #include "strings/string_store.h"
 
 namespace kalvo {

@@ -136,3 +136,9 @@ d type space d $len p                                 \ expect: keep 4
 s" OPEN.FTH" W/O Open-File dup s" 1 2 \22 no end" dup $len Write-File p Close-File  \ expect: 12
 s" OPEN.FTH" "load                              \ expect error: 58
 .S                                              \ expect: Stack: empty
+\ The scratch string: each of its users leaves a sound string there.
+" x" constant scratch
+: exists s" SOME.TXT" ?FileExist ;
+exists drop scratch type space scratch $len p scratch $mlen p   \ expect: SOME.TXT 8 255
+3 $month drop scratch type space scratch $len p \ expect: Apr 3
+greeting $copy drop scratch type                \ expect: hello

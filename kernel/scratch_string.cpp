@@ -1,4 +1,4 @@
-#include "strings/scratch_string.h"
+#include "kernel/scratch_string.h"
 
 #include <cstring>
 

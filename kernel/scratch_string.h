@@ -1,7 +1,8 @@
 // The scratch string (ScratchString, taken at start-up in low memory): one
 // string of maximum 255 shared by the interpreted literal, $month, $copy and
 // the file words' name staging, so that its text lasts only until the next
-// of them.
+// of them. Each of them leaves it a sound string, its header telling the
+// length of what it holds.
 #pragma once
 #include <cstdint>
 
