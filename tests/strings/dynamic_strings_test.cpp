@@ -38,6 +38,7 @@ TEST(DynamicStrings, GrownInACompiledLoopThenCompactedKeepTheirText) {
     session.define("10 fstring after");  // a block that dust must move too
     session.line("\" fixed\" after $!");
     session.line(": grow 300 0 do \" ab\" d $add drop loop ;");
+    session.line(": inline \" in the code\" ;");
     EXPECT_TRUE(session.intact());
     uint32_t first_record = uint32_t(session.header("d").owner);
 
@@ -62,6 +63,13 @@ TEST(DynamicStrings, GrownInACompiledLoopThenCompactedKeepTheirText) {
     EXPECT_EQ(session.text("after"), "fixed");
     EXPECT_EQ(record_at(uint32_t(session.header("d").owner)).Addr + 16, session.body("d"));
     EXPECT_EQ(session.run("d ?DynamicString $len"), Stack{600});
+    // A compiled literal keeps its place and its header: length = maximum,
+    // no owner, no step, no word.
+    Stack literal = session.run("inline ?String ?FixedString");
+    ASSERT_EQ(literal.size(), 1u);
+    const auto& lh = *reinterpret_cast<const StringHeader*>(uintptr_t(literal[0] - 16));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(uintptr_t(literal[0]))), "in the code");
+    EXPECT_TRUE(lh.length == 11 && lh.max_length == 11 && lh.owner == -1 && lh.growth_step == 0 && lh.word_number == 0);
     // It still grows after the move, from compiled code.
     session.run("grow");
     EXPECT_EQ(session.text("d"), expected + expected);
