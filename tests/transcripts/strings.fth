@@ -101,6 +101,8 @@ greeting g $!                                   \ expect:
 \ A dynamic string cannot be automatic nor a dynamic variable.
 : auto-d 10 4 dstring s ;                       \ expect error: 113
 dynamic 10 4 dstring dd                         \ expect error: 114
+auto-d                                          \ expect error: 20
+7 fstring nd nd $mlen p nd ?String drop         \ expect: 7
 : auto-f 10 fstring s " auto" s $! s type space s $mlen p ;
 auto-f                                          \ expect: auto 10
 0 4 dstring zd " x" zd $! zd type space zd $mlen p    \ expect: x 3
