@@ -4,6 +4,7 @@
 
 #include "kernel/ctrl_break.h"
 #include "kernel/data_records.h"
+#include "kernel/scratch_string.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo {
@@ -15,7 +16,6 @@ DosResult failure(uint16_t dos_error) { return DosResult{true, dos_error}; }
 
 bool in_low_memory(const void* p) { return uintptr_t(p) < low_memory_limit; }
 
-char* scratch_body() { return reinterpret_cast<char*>(uintptr_t(sys.ScratchString + sizeof(StringHeader))); }
 char* transfer_buffer() { return reinterpret_cast<char*>(uintptr_t(sys.DosBuffer)); }
 
 // The name as DOS gets it, or nullptr when it does not fit the scratch
@@ -25,8 +25,7 @@ const char* staged_name(const char* name) {
     if (in_low_memory(name)) return name;
     size_t length = strnlen(name, staged_name_max);
     if (length == staged_name_max) return nullptr;
-    std::memmove(scratch_body(), name, length + 1);
-    return scratch_body();
+    return reinterpret_cast<const char*>(uintptr_t(set_scratch_string(name, uint32_t(length))));
 }
 
 // A DOS call on a name, Ctrl-Break held off around it.

@@ -18,10 +18,13 @@ bool valid_body_address(uint32_t body) {
     if (inside(body, sys.StringLow + 16, sys.StringHigh)) return true;
     if (inside(body, sys.ScratchString + 16, sys.ScratchString + 272)) return true;
     // The system's own strings, in the executable's data.
-    return inside(body, uint32_t(uintptr_t(&__executable_start)) + 16, uint32_t(uintptr_t(&_end)));
+    return inside(body, own_strings_low(), own_strings_high());
 }
 
 }  // namespace
+
+uint32_t own_strings_low() { return uint32_t(uintptr_t(&__executable_start)) + 16; }
+uint32_t own_strings_high() { return uint32_t(uintptr_t(&_end)); }
 
 void check_string_address(uint32_t body) {
     if (!valid_body_address(body)) raise_error(err_memory);

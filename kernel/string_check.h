@@ -12,4 +12,10 @@ void check_string(uint32_t body);
 // Only the address part: error 7 unless body lies where strings live.
 void check_string_address(uint32_t body);
 
+// Where the system's own strings lie (the executable's image): bodies from
+// low to below high. The machine code of the string words tests the same
+// ranges as check_string.
+uint32_t own_strings_low();
+uint32_t own_strings_high();
+
 }  // namespace kalvo

@@ -19,6 +19,7 @@
 #include "kernel/word_records.h"
 #include "platform/frontends/console_frontend.h"
 #include "platform/frontends/piped_lines.h"
+#include "strings/string_defining_words.h"
 #include "system/bye_words.h"
 #include "system/quit.h"
 
@@ -94,6 +95,7 @@ void found_word(char* token, uint32_t code, uint32_t offset) {
     uint8_t a = w->Attributes;
     if (a & attr::defining) {
         if (builtin_not_implemented(offset)) raise_error_text(err_not_implemented, w->Name);
+        check_string_definition(offset);
         if (sys.State) return local_build(offset);
         apply_defining_word(offset);
         check_overflow();
