@@ -47,4 +47,10 @@ void compile_found_word(uint32_t word_offset) {
 
 void set_cross_reference_recorder(CrossReferenceRecorder recorder) { cross_reference_recorder = recorder; }
 
+void record_compiled_reference(uint32_t word_offset) {
+    if (word_record(word_offset)->Attributes & attr::system || !cross_reference_recorder) return;
+    int32_t caller = voc_record(sys.CurrentVoc)->LastWord;
+    if (caller >= 0) cross_reference_recorder(uint32_t(caller), word_offset);
+}
+
 }  // namespace kalvo

@@ -33,5 +33,8 @@ void compile_found_word(uint32_t word_offset);
 // Uses count. Until one is set, references are not recorded.
 using CrossReferenceRecorder = void (*)(uint32_t caller_offset, uint32_t callee_offset);
 void set_cross_reference_recorder(CrossReferenceRecorder recorder);
+// A reference to a word that is compiled other than as a call (the word a
+// thread runs), recorded as compile_found_word records its call.
+void record_compiled_reference(uint32_t word_offset);
 
 }  // namespace kalvo
