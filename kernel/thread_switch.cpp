@@ -53,17 +53,19 @@ void emit_load_cached(SystemAsm& a) {
     }
 }
 
-// ECX = the slot that stops. Chooses the next live slot (thread 0 is
-// always live, so the scan ends) and continues it. A break that waits is
+// ECX = the slot that stops. Chooses the next live slot (thread 0 always
+// lives: the scan ends there at the latest) and continues it. A break that waits is
 // taken as the thread continues in generated code, as if it had struck
 // there; a thread that continues in C++ checks for one itself.
 void emit_continue_next(SystemAsm& a, uint32_t pending_break) {
-    Xbyak::Label scan, pending, go;
+    Xbyak::Label scan, found, pending, go;
     a.L(scan);
     a.inc(ecx);
     a.and_(ecx, max_threads - 1);
+    a.jz(found);
     a.cmp(byte[ecx + KALVO_SYSVAR_ADDR(ThreadLive)], 0);
     a.je(scan);
+    a.L(found);
     a.mov(a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)), ecx);
     emit_slot_of_ecx(a);
     emit_load_cached(a);
@@ -189,14 +191,6 @@ void yield_waiting_for_ticks(uint32_t ticks_left) {
 void continue_after_ended_thread(uint32_t thread) {
     reinterpret_cast<void (*)(uint32_t)>(uintptr_t(relocated(ended_switch)))(thread);
     __builtin_unreachable();
-}
-
-uint32_t next_live_thread(uint32_t thread) {
-    for (uint32_t i = 1; i <= uint32_t(max_threads); ++i) {
-        uint32_t t = (thread + i) % max_threads;
-        if (sys.ThreadLive[t]) return t;
-    }
-    return thread;
 }
 
 void forget_idle_waits() {

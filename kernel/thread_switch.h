@@ -40,10 +40,6 @@ void yield_waiting_for_ticks(uint32_t ticks_left);
 // nothing of the running thread is kept. Called from C++.
 [[noreturn]] void continue_after_ended_thread(uint32_t thread);
 
-// The first live slot after thread (wrapping); thread itself when it is the
-// only one.
-uint32_t next_live_thread(uint32_t thread);
-
 // Forgets the waits counted so far: a thread started, ended or was killed.
 void forget_idle_waits();
 
