@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/run_program.h"
+
 namespace kalvo::testing {
 namespace {
 
@@ -68,13 +70,7 @@ LiveSession::LiveSession(const std::string& program, const std::vector<std::stri
         dup2(out[1], 1);
         dup2(out[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        setenv("KALVO_FRONTEND", "stream", 1);
-        for (auto& e : env) putenv(const_cast<char*>(e.c_str()));
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        exec_in_stream_mode(program, args, env);
     }
     close(in[0]);
     close(out[1]);
