@@ -76,3 +76,9 @@ NewThread spin                                                       \ expect er
 : nocount NewThread spin ; nocount                                   \ expect error: 97
 : short 1 3 NewThread spin ; short                                   \ expect error: 97
 KillThread                                                           \ expect error: 97
+\ Two threads in one definition with an automatic word: the site is the
+\ later thread's, and the earlier thread's access is refused rather than
+\ given the other thread's block.
+: shared variable v ActiveThread v ! Yield v @ . ;
+: both 0 NewThread shared drop 0 NewThread shared drop Yield Yield ;
+both                                                                 \ expect error: 7
