@@ -82,3 +82,19 @@ KillThread                                                           \ expect er
 : shared variable v ActiveThread v ! Yield v @ . ;
 : both 0 NewThread shared drop 0 NewThread shared drop Yield Yield ;
 both                                                                 \ expect error: 7
+\ A thread that runs past its own stacks: the error of its stack, and the
+\ session goes on in thread 0.
+: pushes 20 times 1 endtimes ;
+: floods 0 NewThread pushes drop 5 Yield ;
+floods                                                               \ expect error: 98
+: empties 0 NewThread drop Yield ;
+empties                                                              \ expect error: 97
+: unrolls r> drop ;
+: seconds-short 0 NewThread unrolls drop Yield ;
+seconds-short                                                        \ expect error: 99
+variable xt
+: deep xt @ execute 1 drop ;
+' deep xt !
+: sinks 0 NewThread deep drop Yield ;
+sinks                                                                \ expect error: 14
+NbThreads . ActiveThread . depth .                                   \ expect: 100
