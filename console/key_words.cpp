@@ -25,13 +25,10 @@ void push_checked(int32_t value) {
 
 // While the FIFO is empty and other threads live, they run between the
 // polls; alone, the thread waits for the key itself.
-void word_key() {
+uint16_t key_yielding() {
     uint16_t code;
     while (!key_take(code)) {
-        if (sys.NbThreadsRunning <= 1) {
-            code = key_wait();
-            break;
-        }
+        if (sys.NbThreadsRunning <= 1) return key_wait();
         // A host key that waits reaches the FIFO only when asked for.
         ctrl_break_off();
         platform::kbd_wait_input_no_end(0);
@@ -39,8 +36,10 @@ void word_key() {
         if (key_take(code)) break;
         yield_waiting_for_key();
     }
-    push_param(code);
+    return code;
 }
+
+void word_key() { push_param(key_yielding()); }
 
 void word_key_query() { push_checked(key_available() ? -1 : 0); }
 void word_shift_key() { push_checked(shift_state()); }
