@@ -87,7 +87,9 @@ bool compile_automatic_release() {
 
 // A cache that holds no block (the site has not run in this activation, or
 // a nested activation of the same definition gave the block back) names
-// no memory: the access is refused as one outside the data area.
+// no memory: the access is refused as one outside the data area. So is a
+// block of another thread, whose activation of the same definition took the
+// site over: its data is not this thread's.
 void gen_rt_auto_var(SystemAsm& a) {
     using namespace Xbyak::util;
     Xbyak::Label no_memory;
@@ -96,6 +98,9 @@ void gen_rt_auto_var(SystemAsm& a) {
     a.mov(eax, dword[ebx + eax]);          // the cache: the record's offset
     a.cmp(eax, int32_t(no_block));
     a.je(no_memory);
+    a.movzx(ecx, byte[a.ddir + eax + offsetof(DataRecord, Thread)]);
+    a.cmp(ecx, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
+    a.jne(no_memory);
     a.mov(eax, dword[a.ddir + eax + 10]);  // the record's Addr
     a.push_param(eax);
     a.add(dword[a.rsp], 4);

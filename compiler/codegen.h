@@ -35,7 +35,8 @@ using CrossReferenceRecorder = void (*)(uint32_t caller_offset, uint32_t callee_
 void set_cross_reference_recorder(CrossReferenceRecorder recorder);
 // A reference from the word being defined (the newest word of CurrentVoc)
 // to callee, unless callee is a System word: a compiled call, a compiled
-// ' and a child's reference to its user defining word.
+// ', a child's reference to its user defining word, the word that a
+// compiled NewThread names.
 void record_cross_reference(uint32_t callee_offset);
 
 }  // namespace kalvo

@@ -7,7 +7,10 @@
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"
 #include "kernel/string_check.h"
+#include "kernel/system_vars.h"
+#include "kernel/thread_switch.h"
 #include "platform/dos/dos_drive.h"
+#include "platform/frontends/host_keyboard.h"
 
 namespace kalvo {
 namespace {
@@ -20,8 +23,23 @@ void push_checked(int32_t value) {
 
 }  // namespace
 
-// Until threads exist nobody else could run while key waits.
-void word_key() { push_param(key_wait()); }
+// While the FIFO is empty and other threads live, they run between the
+// polls; alone, the thread waits for the key itself.
+uint16_t key_yielding() {
+    uint16_t code;
+    while (!key_take(code)) {
+        if (sys.NbThreadsRunning <= 1) return key_wait();
+        // A host key that waits reaches the FIFO only when asked for.
+        ctrl_break_off();
+        platform::kbd_wait_input_no_end(0);
+        ctrl_break_restore();
+        if (key_take(code)) break;
+        yield_waiting_for_key();
+    }
+    return code;
+}
+
+void word_key() { push_param(key_yielding()); }
 
 void word_key_query() { push_checked(key_available() ? -1 : 0); }
 void word_shift_key() { push_checked(shift_state()); }

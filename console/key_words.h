@@ -9,6 +9,9 @@
 namespace kalvo {
 
 void word_key();          // key ( -- code ): waits for a key, no overflow check
+// What key waits with, for C++ that reads keys as key does: the other
+// threads run while the FIFO is empty (key_wait never yields).
+uint16_t key_yielding();
 void word_key_query();    // ?key ( -- flag )
 void word_shift_key();    // ?ShiftKey ( -- n )
 void word_ctrl_key();     // ?CtrlKey ( -- n )

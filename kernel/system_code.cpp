@@ -5,6 +5,7 @@
 #include "kernel/stack_checks.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_vars.h"
+#include "kernel/thread_switch.h"
 
 namespace kalvo {
 namespace {
@@ -151,6 +152,7 @@ void emit_transitions(SystemAsm& a) {
     uint32_t raise = routines.raise_error;
     routines.break_entry = emit_routine(a, [=](SystemAsm& s) { emit_break_entry(s, raise); });
     routines.pending_break = emit_routine(a, [=](SystemAsm& s) { emit_pending_break(s, raise); });
+    emit_thread_switch_routines(a, routines.pending_break);
     routines.transitions_end = a.here();
 }
 

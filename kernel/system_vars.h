@@ -24,9 +24,7 @@ struct SystemVars {
     uint32_t ParamStackTop[max_threads];
     uint32_t SecondStackPtr[max_threads];
     uint32_t SecondStackTop[max_threads];
-    uint32_t SavedReturnSp[max_threads];
-    uint32_t SavedParamSp[max_threads];
-    uint32_t ResumeAddr[max_threads];
+    // A waiting thread's saved registers and resume address: kernel/thread_slots.h.
 
     // Dictionary.
     uint32_t VocArea;

@@ -43,6 +43,7 @@
 #include "data/dynamic_words.h"
 #include "data/flag_words.h"
 #include "files/file_words.h"
+#include "files/time_words.h"
 #include "dictionary/builtin_words.h"
 #include "dictionary/dictionary_words.h"
 #include "kernel/builtin_variables.h"
@@ -51,6 +52,7 @@
 #include "kernel/kernel_words.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
+#include "kernel/thread_switch.h"
 #include "kernel/word_records.h"
 #include "strings/string_conversions.h"
 #include "strings/string_defining_words.h"
@@ -60,6 +62,7 @@
 #include "strings/string_words.h"
 #include "system/bye_words.h"
 #include "system/quit.h"
+#include "threads/thread_words.h"
 #include "tools/code_listing.h"
 #include "tools/help_words.h"
 #include "tools/memory_dump.h"
@@ -146,11 +149,11 @@ constexpr Row rows[] = {
     dev_only(machine("trace_.S", Voc::kalvo, ordinary, gen_not_implemented)),
     dev_only(cxx("trace_type", Voc::kalvo, ordinary, word_trace_type)),
     cxx(".S", Voc::kalvo, ordinary, word_dot_s),
-    todo("NbThreads", Voc::kalvo, ordinary),
-    todo("ActiveThread", Voc::kalvo, ordinary),
-    todo("Yield", Voc::kalvo, ordinary),
-    todo("EndThread", Voc::kalvo, ordinary),
-    todo("KillThread", Voc::kalvo, ordinary),
+    machine("NbThreads", Voc::kalvo, ordinary, gen_nb_threads),
+    machine("ActiveThread", Voc::kalvo, ordinary, gen_active_thread),
+    machine("Yield", Voc::kalvo, ordinary, gen_yield),
+    cxx("EndThread", Voc::kalvo, ordinary, word_end_thread),
+    cxx("KillThread", Voc::kalvo, ordinary, word_kill_thread),
     cxx("pemit", Voc::kalvo, ordinary, word_emit),
     cxx("ptype", Voc::kalvo, ordinary, word_type),
     cxx("<#", Voc::kalvo, ordinary, word_pictured_begin),
@@ -223,7 +226,7 @@ constexpr Row rows[] = {
     machine("ResetBit", Voc::kalvo, ordinary, gen_reset_bit),
     machine("ComplBit", Voc::kalvo, ordinary, gen_complement_bit),
     machine("GetBit", Voc::kalvo, ordinary, gen_get_bit),
-    todo("rnd", Voc::kalvo, ordinary),
+    machine("rnd", Voc::kalvo, ordinary, gen_rnd),
     dev_only(cxx(".voc", Voc::kalvo, ordinary, word_dot_voc)),
     dev_only(cxx(".nia", Voc::kalvo, ordinary, word_dot_nia)),
     dev_only(cxx(".cda", Voc::kalvo, ordinary, word_dot_cda)),
@@ -290,11 +293,11 @@ constexpr Row rows[] = {
     cxx("File-Size", Voc::kalvo, ordinary, word_file_size),
     cxx("Delete-File", Voc::kalvo, ordinary, word_delete_file),
     cxx("?FileExist", Voc::kalvo, ordinary, word_file_exist),
-    todo("GetTime", Voc::kalvo, ordinary),
-    todo("GetDate", Voc::kalvo, ordinary),
-    todo("Time&Date", Voc::kalvo, ordinary),
-    todo("GetTicks", Voc::kalvo, ordinary),
-    todo("delay", Voc::kalvo, ordinary),
+    cxx("GetTime", Voc::kalvo, ordinary, word_get_time),
+    cxx("GetDate", Voc::kalvo, ordinary, word_get_date),
+    cxx("Time&Date", Voc::kalvo, ordinary, word_time_and_date),
+    machine("GetTicks", Voc::kalvo, ordinary, gen_get_ticks),
+    cxx("delay", Voc::kalvo, ordinary, word_delay),
     machine("KalvoVersion", Voc::kalvo, ordinary, gen_kalvo_version),
     machine("KalvoDate", Voc::kalvo, ordinary, gen_kalvo_date),
     machine("?String", Voc::kalvo, ordinary, gen_string_query),
@@ -339,7 +342,7 @@ constexpr Row rows[] = {
     same("[else]", Voc::kalvo, dual_mode, "#else"),
     todo("#endif", Voc::kalvo, dual_mode),
     same("[then]", Voc::kalvo, dual_mode, "#endif"),
-    todo("NewThread", Voc::kalvo, dual_mode),
+    cxx("NewThread", Voc::kalvo, dual_mode, word_new_thread),
     cxx("decimal", Voc::kalvo, dual_mode, word_decimal),
     cxx("hex", Voc::kalvo, dual_mode, word_hex),
     cxx(".\"", Voc::kalvo, dual_mode, word_dot_quote),
@@ -504,7 +507,7 @@ constexpr Row rows[] = {
     routine("?Stack7Param", SharedRoutine(shared_stack_1_param + 6)),
     routine("?Stack8Param", SharedRoutine(shared_stack_1_param + 7)),
     routine("?StackOverflow", shared_stack_overflow),
-    todo("rt_NewThread", Voc::kalvo, run_time_routine),
+    cxx("rt_NewThread", Voc::kalvo, run_time_routine, word_rt_new_thread),
     cxx("rt_.\"", Voc::kalvo, run_time_routine, word_rt_dot_quote),
     machine("rt_\"", Voc::kalvo, run_time_routine, gen_rt_string),
     todo("rt_build>", Voc::kalvo, run_time_routine),

@@ -13,6 +13,7 @@
 #include "kernel/system_vars.h"
 #include "system/bye_words.h"
 #include "system/interpreter.h"
+#include "threads/thread_table.h"
 #include "turnkey/turnkey_loader.h"
 
 namespace kalvo {
@@ -26,12 +27,7 @@ const char startup_script[] = "\\KALVO\\STARTUP.FTH";
 
 }  // namespace
 
-void reset_threads() {
-    sys.NbThreadsRunning = 1;
-    sys.ActiveThreadNo = 0;
-    for (int t = 0; t < max_threads; ++t) sys.ThreadLive[t] = 0;
-    sys.ThreadLive[0] = 0xFF;
-}
+void reset_threads() { stop_other_threads(); }
 
 void reset_stacks() {
     reset_threads();

@@ -382,7 +382,7 @@ void kbd_host_stop() {
     input_ended.store(false);
 }
 
-bool kbd_wait_input(int timeout_ms) {
+static bool wait_input(int timeout_ms, bool may_end) {
     attach_source();
     if (!on_main_thread() || !irq_enabled()) return false;
     int64_t deadline = monotonic_ms() + (timeout_ms > 0 ? timeout_ms : 0);
@@ -411,11 +411,11 @@ bool kbd_wait_input(int timeout_ms) {
             delivered = true;
             break;
         }
-        if (!waiting && input_ended.load() && host_keys.empty()) end_of_input();
+        if (may_end && !waiting && input_ended.load() && host_keys.empty()) end_of_input();
         // No host reader and nothing queued: no key can ever come, so an
         // endless wait is the end of input (a system run without a console,
         // as the tests run it).
-        if (!waiting && key_ready_fd < 0 && timeout_ms < 0) end_of_input();
+        if (may_end && !waiting && key_ready_fd < 0 && timeout_ms < 0) end_of_input();
         int64_t left = deadline - monotonic_ms();
         if (timeout_ms >= 0 && left <= 0) break;
         timespec ts{time_t(left / 1000), long(left % 1000) * 1000000L};
@@ -429,6 +429,10 @@ bool kbd_wait_input(int timeout_ms) {
     pthread_sigmask(SIG_SETMASK, &caller_mask, nullptr);
     return delivered;
 }
+
+bool kbd_wait_input(int timeout_ms) { return wait_input(timeout_ms, true); }
+
+bool kbd_wait_input_no_end(int timeout_ms) { return wait_input(timeout_ms < 0 ? 0 : timeout_ms, false); }
 
 void kbd_set_before_end_hook(void (*hook)()) { before_end_hook = hook; }
 

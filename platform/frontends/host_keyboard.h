@@ -53,6 +53,10 @@ void kbd_host_stop();
 // True when something was delivered. At the end of input it ends the
 // program instead of returning.
 bool kbd_wait_input(int timeout_ms);
+// The same for a key wait while other threads may still run: at the end of
+// input it only waits out the timeout (0: returns at once; never negative)
+// and returns false instead of ending the program.
+bool kbd_wait_input_no_end(int timeout_ms);
 
 // Tells piped input whether the program still holds keys it has not taken
 // (its key FIFO is not empty). Called from the reader thread too: it must

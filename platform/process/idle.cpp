@@ -9,4 +9,9 @@ void cpu_idle() {
     nanosleep(&ts, nullptr);
 }
 
+void cpu_sleep_ms(uint32_t ms) {
+    timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+    nanosleep(&ts, nullptr);
+}
+
 }  // namespace kalvo::platform

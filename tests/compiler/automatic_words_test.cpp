@@ -3,6 +3,7 @@
 // table emptied with the definition.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "compiler/automatic_words.h"
@@ -36,13 +37,20 @@ TEST(AutomaticWords, ASiteAReferenceAndTheReleaseByteForByte) {
 TEST(AutomaticWords, RtAutoVarPushesTheBlockOfTheCachedRecordAndSkipsItsDword) {
     CompilerSession s;
     const WordRecord* r = find_word("rt_AutoVar");
-    Bytes code(reinterpret_cast<const uint8_t*>(uintptr_t(r->Code)), reinterpret_cast<const uint8_t*>(uintptr_t(r->Code)) + 32);
+    Bytes code(reinterpret_cast<const uint8_t*>(uintptr_t(r->Code)), reinterpret_cast<const uint8_t*>(uintptr_t(r->Code)) + 48);
     std::vector<std::string> text = disassemble(code);
-    text.resize(10);
+    text.resize(13);
     EXPECT_EQ(text, (std::vector<std::string>{"mov ebx,DWORD PTR [esp]", "mov eax,DWORD PTR [ebx]", "mov eax,DWORD PTR [ebx+eax*1]",
-                                              "cmp eax,0xffffffff", text[4], "mov eax,DWORD PTR [edi+eax*1+0xa]",
+                                              "cmp eax,0xffffffff", text[4], "movzx ecx,BYTE PTR [edi+eax*1+0xe]",
+                                              text[6], text[7], "mov eax,DWORD PTR [edi+eax*1+0xa]",
                                               "sub esi,0x4", "mov DWORD PTR [esi],eax", "add DWORD PTR [esp],0x4", "ret"}));
     EXPECT_EQ(text[4].substr(0, 3), "je ");
+    // The record's thread against the running thread (ActiveThreadNo).
+    char active[40];
+    std::snprintf(active, sizeof active, "cmp ecx,DWORD PTR ds:0x%x", unsigned(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
+    EXPECT_EQ(text[6], active);
+    EXPECT_EQ(text[7].substr(0, 4), "jne ");
+    EXPECT_EQ(text[7].substr(4), text[4].substr(3));
     // Through a cache that names the record of the built-in variable base.
     static uint32_t cache = 16 * uint32_t(var_base);
     s.line(": t");

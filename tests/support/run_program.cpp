@@ -15,6 +15,17 @@
 
 namespace kalvo::testing {
 
+void exec_in_stream_mode(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    setenv("KALVO_FRONTEND", "stream", 1);
+    for (auto& e : env) putenv(const_cast<char*>(e.c_str()));
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
                        const std::vector<std::string>& env, const std::string& input,
                        const RunSetup& setup) {
@@ -27,13 +38,7 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         for (int fd : setup.closed) close(fd);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        setenv("KALVO_FRONTEND", "stream", 1);
-        for (auto& e : env) putenv(const_cast<char*>(e.c_str()));
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        exec_in_stream_mode(program, args, env);
     }
     close(in[0]);
     close(out[1]);

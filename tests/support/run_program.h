@@ -29,6 +29,10 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
 
 // A fresh drive root holding copies of the named files of the built drive
 // (paths relative to its root, such as "KALVO/KB_US.KKB").
+// In a forked child: becomes the program in stream mode (never returns).
+[[noreturn]] void exec_in_stream_mode(const std::string& program, const std::vector<std::string>& args,
+                                      const std::vector<std::string>& env);
+
 std::string make_drive(const std::vector<std::string>& files);
 
 std::string read_file(const std::string& path);
