@@ -20,19 +20,24 @@ void push_checked(int32_t value) {
     check_overflow();
 }
 
+// A host key that waits reaches the FIFO only when asked for: a PC's
+// keyboard interrupt would have put it there by now.
+void poll_host_key() {
+    ctrl_break_off();
+    platform::kbd_wait_input_no_end(0);
+    ctrl_break_restore();
+}
 
 }  // namespace
 
 // While the FIFO is empty and other threads live, they run between the
 // polls; alone, the thread waits for the key itself.
+
 uint16_t key_yielding() {
     uint16_t code;
     while (!key_take(code)) {
         if (sys.NbThreadsRunning <= 1) return key_wait();
-        // A host key that waits reaches the FIFO only when asked for.
-        ctrl_break_off();
-        platform::kbd_wait_input_no_end(0);
-        ctrl_break_restore();
+        poll_host_key();
         if (key_take(code)) break;
         yield_waiting_for_key();
     }
@@ -41,7 +46,10 @@ uint16_t key_yielding() {
 
 void word_key() { push_param(key_yielding()); }
 
-void word_key_query() { push_checked(key_available() ? -1 : 0); }
+void word_key_query() {
+    if (!key_available()) poll_host_key();
+    push_checked(key_available() ? -1 : 0);
+}
 void word_shift_key() { push_checked(shift_state()); }
 void word_ctrl_key() { push_checked(ctrl_state()); }
 void word_alt_key() { push_checked(alt_state()); }
