@@ -182,6 +182,31 @@ Allotted reallot_record(uint32_t record, uint32_t size) {
     return make_block(size, word, flags);
 }
 
+Allotted move_record(uint32_t record, uint32_t size) {
+    DataRecord& r = record_at(record);
+    bool at_once = is_last_and_lowest(record);
+    bool leaves = !at_once && r.Size != 0;  // an empty block leaves nothing behind
+    check_room(size, at_once ? r.Size : 0);
+    if (leaves && !record_available()) raise_error(err_data_table_full);
+    count_empty(r, -1);
+    if (at_once) {
+        sys.DataUsed -= r.Size;
+        update_data_low();
+        lift_empty_blocks();
+    } else if (leaves) {
+        record_at(take_record()) = {-1, r.WordNb, r.Size, r.Addr, r.Thread, data_flag::marked};
+        sys.DataSalvageCount += r.Size;
+    }
+    sys.DataUsed += size;
+    update_data_low();
+    r.Size = size;
+    r.Addr = sys.DataLow;
+    r.Thread = uint8_t(sys.ActiveThreadNo);
+    r.Flags = uint8_t(r.Flags & (data_flag::automatic | data_flag::dynamic));
+    count_empty(r, 1);
+    return {record, r.Addr};
+}
+
 Allotted grow_record(uint32_t record, uint32_t added) {
     DataRecord& r = record_at(record);
     uint32_t from = r.Addr, old_size = r.Size;

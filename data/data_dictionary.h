@@ -27,6 +27,15 @@ Allotted allot_record(uint32_t size, BlockKind kind);
 // word and kind; the old contents are not copied.
 Allotted reallot_record(uint32_t record, uint32_t size);
 
+// reallot_record in the same record, for a block that code finds only
+// through its record: that code reaches the new block. The record is live
+// and not marked; it keeps its word and kind. The old block goes back at
+// once when the record is the last and its block the lowest (the new one
+// then ends where it ended), else it stays behind, marked, with a record of
+// its own, for dust. The old contents are not copied; errors 43 and 44 come
+// before any change, as for reallot_record.
+Allotted move_record(uint32_t record, uint32_t size);
+
 // Adds `added` bytes at the low end of the record's block: the old bytes
 // move down by that much, and the address returned is the added part's,
 // the top of the block. A block with others below it moves to the bottom

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data/data_dictionary.h"
+#include "kernel/config_block.h"
 #include "kernel/ctrl_break.h"
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"
@@ -23,29 +24,43 @@ constexpr uint32_t head_load_at = 9;
 
 DataRecord& record_at(uint32_t offset) { return *reinterpret_cast<DataRecord*>(uintptr_t(sys.DdirArea + offset)); }
 
-// The dword of the naming word's head that holds the record, for a dynamic
-// string about to move. Everything that growth relies on is checked here,
-// before anything changes: the owner is a live block that begins with this
-// header and holds the maximum, and the word named in the header reads
-// exactly that record. A header that says otherwise is no sound dynamic
-// string (107), and moving it would write into another word's code.
-uint32_t& owner_reference(uint32_t body) {
+// The dword of the head of the word named in the header, when that word
+// is a child whose head reads exactly the owner record; else null.
+uint32_t* named_head_reference(const StringHeader& h, uint32_t owner) {
+    uint32_t word = uint32_t(h.word_number) * sizeof(WordRecord);
+    if (word >= sys.NiaUsed) return nullptr;
+    uint32_t code = word_record(word)->Code;
+    uint32_t user_code = sys.CodeBase + sys.SystemCodeEnd, here = sys.CodeBase + sys.CodeHere;
+    if (code < user_code || code + head_load_at + 6 > here) return nullptr;
+    const auto* head = reinterpret_cast<const uint8_t*>(uintptr_t(code + head_load_at));
+    auto* d32 = reinterpret_cast<uint32_t*>(uintptr_t(code + head_load_at + 2));
+    if (head[0] != 0x8B || head[1] != 0x87 || *d32 != owner + data_record_addr_offset) return nullptr;
+    return d32;
+}
+
+// How the word that names a dynamic string about to move is to find the
+// new block. Everything that growth relies on is checked here, before
+// anything changes: the owner is a live block that begins with this header
+// and holds the maximum, and the word named in the header reads exactly
+// that record; the result is the dword of its head that holds the record.
+// A header that says otherwise is no sound dynamic string (107), and
+// moving it would write into another word's code.
+//
+// An application keeps no records of the words it was saved with, so a
+// string saved with it names a word that cannot be looked up. Its owner
+// record is the tie instead: the record must belong to the word the header
+// names. The result is then null: the block moves under that same record,
+// which the word's compiled head reads, and no code is written.
+uint32_t* owner_reference(uint32_t body) {
     const StringHeader& h = header_of(body);
     uint32_t owner = uint32_t(h.owner);
     if (h.owner == -1 || !is_live_record(owner)) raise_error(err_not_a_string);
     const DataRecord& r = record_at(owner);
     if ((r.Flags & data_flag::marked) || r.Addr + header_size != body || r.Size < h.max_length + block_overhead)
         raise_error(err_not_a_string);
-    uint32_t word = uint32_t(h.word_number) * sizeof(WordRecord);
-    if (word >= sys.NiaUsed) raise_error(err_not_a_string);
-    uint32_t code = word_record(word)->Code;
-    uint32_t user_code = sys.CodeBase + sys.SystemCodeEnd, here = sys.CodeBase + sys.CodeHere;
-    if (code < user_code || code + head_load_at + 6 > here) raise_error(err_not_a_string);
-    const auto* head = reinterpret_cast<const uint8_t*>(uintptr_t(code + head_load_at));
-    auto& d32 = *reinterpret_cast<uint32_t*>(uintptr_t(code + head_load_at + 2));
-    if (head[0] != 0x8B || head[1] != 0x87 || d32 != owner + data_record_addr_offset)
-        raise_error(err_not_a_string);
-    return d32;
+    if (uint32_t* d32 = named_head_reference(h, owner)) return d32;
+    if (!turnkey_flag() || r.WordNb != h.word_number) raise_error(err_not_a_string);
+    return nullptr;
 }
 
 // Moves a dynamic string to a block for `length` characters: its first
@@ -54,7 +69,7 @@ uint32_t& owner_reference(uint32_t body) {
 // the new one overlap it (ending where it ended), and then the old bytes
 // move first, as many as both blocks hold, src with them if it lay inside.
 uint32_t grow(uint32_t dest, uint32_t keep, const char* src, uint32_t count, uint32_t length) {
-    uint32_t& reference = owner_reference(dest);
+    uint32_t* reference = owner_reference(dest);
     const StringHeader old = header_of(dest);
     const DataRecord& r = record_at(uint32_t(old.owner));
     uint32_t old_addr = r.Addr, old_size = r.Size;
@@ -62,7 +77,7 @@ uint32_t grow(uint32_t dest, uint32_t keep, const char* src, uint32_t count, uin
     uint32_t src_addr = uint32_t(uintptr_t(src));
     bool src_inside = src_addr >= old_addr && src_addr < old_addr + old_size;
     ctrl_break_off();
-    Allotted a = reallot_record(uint32_t(old.owner), size);
+    Allotted a = reference ? reallot_record(uint32_t(old.owner), size) : move_record(uint32_t(old.owner), size);
     uint32_t base = old_addr;
     if (a.address + size > old_addr) {
         std::memmove(text_of(a.address), text_of(old_addr), old_size < size ? old_size : size);
@@ -75,7 +90,7 @@ uint32_t grow(uint32_t dest, uint32_t keep, const char* src, uint32_t count, uin
     body[length] = 0;
     header_of(a.address + header_size) = {length, size - block_overhead, int32_t(a.record), old.growth_step,
                                           old.word_number};
-    reference = a.record + data_record_addr_offset;
+    if (reference) *reference = a.record + data_record_addr_offset;
     ctrl_break_restore();
     return a.address + header_size;
 }

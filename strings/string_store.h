@@ -5,7 +5,9 @@
 // A dynamic string grows by moving to a larger block: its record is
 // re-allotted, the text is copied over, and the word that names it (the
 // word number in the header) is redirected to the new record, so that the
-// word returns the new body from then on.
+// word returns the new body from then on. In an application, which has no
+// records of the words it was saved with, the block moves under the same
+// record instead, and the word's head, which reads that record, follows.
 #pragma once
 #include <cstdint>
 

@@ -204,6 +204,57 @@ TEST_F(DataDictionary, ReallotKeepsTheWordAndKindAndReplacesTheBlock) {
     EXPECT_EQ(rec(c.record).Flags, data_flag::automatic);
 }
 
+// The block moves, the record stays: code that reads the block through the
+// record finds the new one.
+TEST_F(DataDictionary, MoveRecordGivesTheSameRecordANewBlock) {
+    Allotted a = allot_record(8, BlockKind::automatic);
+    rec(a.record).WordNb = 7;
+    uint32_t used = sys.DdirUsed, end = a.address + 8;
+    Allotted b = move_record(a.record, 32);  // the last record and the lowest block
+    EXPECT_EQ(b.record, a.record);
+    EXPECT_EQ(b.address + 32, end) << "ends where the old block ended";
+    EXPECT_EQ(sys.DdirUsed, used);
+    EXPECT_EQ(salvage_count(), 0u);
+    EXPECT_EQ(rec(b.record).Size, 32u);
+    EXPECT_EQ(rec(b.record).Addr, b.address);
+    EXPECT_EQ(rec(b.record).WordNb, 7);
+    EXPECT_EQ(rec(b.record).Flags, data_flag::automatic);
+
+    Allotted below = allot_record(4, BlockKind::plain);
+    paint(b, 32, 3);
+    paint(below, 4, 5);
+    Allotted c = move_record(b.record, 16);  // leaves the old block behind
+    EXPECT_EQ(c.record, b.record);
+    EXPECT_EQ(c.address, sys.DataLow);
+    EXPECT_EQ(salvage_count(), 32u);
+    const DataRecord& left = rec(sys.DdirUsed - 16);
+    EXPECT_EQ(left.Addr, b.address);
+    EXPECT_EQ(left.Size, 32u);
+    EXPECT_EQ(left.Flags, data_flag::marked);
+    paint(c, 16, 9);
+    dust();
+    EXPECT_EQ(salvage_count(), 0u);
+    EXPECT_TRUE(painted(c.record, 9));
+    EXPECT_TRUE(painted(below.record, 5));
+    EXPECT_EQ(rec(c.record).Addr, sys.DataLow);
+}
+
+// An empty block made after the lowest one, from the free list, shares its
+// address; the block that moves over its old place leaves it outside.
+TEST_F(DataDictionary, MoveRecordKeepsEmptyBlocksOutOfTheNewBlock) {
+    Allotted x = allot_record(4, BlockKind::plain), y = allot_record(4, BlockKind::plain);
+    unallot(x.record);
+    dust();
+    Allotted empty = allot_record(0, BlockKind::plain);
+    ASSERT_EQ(empty.record, x.record);
+    ASSERT_EQ(empty.address, rec(y.record).Addr);
+    uint32_t end = rec(y.record).Addr + 4;
+    Allotted moved = move_record(y.record, 32);
+    EXPECT_EQ(moved.address + 32, end);
+    EXPECT_EQ(rec(empty.record).Addr, end);
+    EXPECT_GE(rec(empty.record).Addr, sys.DataLow);
+}
+
 TEST_F(DataDictionary, ReleasesByWordByKindAndByThread) {
     Allotted w5 = allot_record(8, BlockKind::plain);
     rec(w5.record).WordNb = 5;
@@ -260,6 +311,16 @@ TEST(DataDictionaryErrors, OutOfMemoryAndFullTable) {
              reallot_record(a.record, uint32_t(memfree()) + 1);
          },
          "Allot failed: out of memory"},
+        {"move of a block beyond memfree",
+         [] { move_record(allot_record(8, BlockKind::plain).record, uint32_t(memfree()) + 9); },
+         "Allot failed: out of memory"},
+        {"move of a block that leaves a record, in a full table",
+         [] {
+             Allotted a = allot_record(8, BlockKind::plain);
+             while (sys.DdirUsed < ddir_area_size) allot_record(0, BlockKind::plain);
+             move_record(a.record, 16);
+         },
+         "Data allocation table full"},
         {"the 1537th record",
          [] {
              while (sys.DdirUsed < ddir_area_size) allot_record(0, BlockKind::plain);
@@ -345,7 +406,7 @@ TEST_F(DataDictionary, SoakOfAllotReleaseAndDust) {
             ASSERT_EQ(live.count(a.record), 0u);
             paint(a, size, next_tag);
             live[a.record] = {size, next_tag++, uint8_t(kind == BlockKind::plain ? 0 : 1u << (uint8_t(kind) - 1))};
-        } else if (roll < 90 && !live.empty()) {
+        } else if (roll < 88 && !live.empty()) {
             auto it = live.begin();
             std::advance(it, rng() % live.size());
             uint32_t record = it->first;
@@ -356,7 +417,7 @@ TEST_F(DataDictionary, SoakOfAllotReleaseAndDust) {
                 live.erase(it);
                 released.erase(record);
             }
-        } else if (roll < 93 && !live.empty()) {
+        } else if (roll < 91 && !live.empty()) {
             auto it = live.begin();
             std::advance(it, rng() % live.size());
             uint32_t record = it->first, size = rng() % 300;
@@ -371,7 +432,29 @@ TEST_F(DataDictionary, SoakOfAllotReleaseAndDust) {
             }
             paint(a, size, next_tag);
             live[a.record] = {size, next_tag++, flags};
-        } else if (roll < 96 && !live.empty()) {
+        } else if (roll < 94 && !live.empty()) {
+            auto it = live.begin();
+            std::advance(it, rng() % live.size());
+            uint32_t record = it->first, size = rng() % 300;
+            if (rec(record).Flags & data_flag::marked) continue;
+            Live old = it->second;
+            uint32_t old_addr = rec(record).Addr;
+            uint32_t left = sys.DdirFreeList != uint32_t(-1) ? sys.DdirFreeList : sys.DdirUsed;
+            bool at_once = record + 16 == sys.DdirUsed && old_addr == sys.DataLow;
+            Allotted a = move_record(record, size);
+            ASSERT_EQ(a.record, record);
+            ASSERT_EQ(a.address, rec(record).Addr);
+            if (at_once) ASSERT_EQ(a.address + size, old_addr + old.size);
+            if (!at_once && old.size != 0) {  // the old place, marked, with a record of its own
+                ASSERT_EQ(live.count(left), 0u);
+                ASSERT_EQ(rec(left).Addr, old_addr);
+                live[left] = {old.size, old.tag, 0};
+                released.insert(left);
+                ASSERT_TRUE(painted(left, old.tag));
+            }
+            paint(a, size, next_tag);
+            live[record] = {size, next_tag++, old.flags};
+        } else if (roll < 97 && !live.empty()) {
             auto it = live.begin();
             std::advance(it, rng() % live.size());
             uint32_t record = it->first, added = rng() % 100;

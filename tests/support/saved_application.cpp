@@ -31,10 +31,11 @@ SavedApplication::~SavedApplication() {
     std::filesystem::remove_all(drive, ignored);
 }
 
-ProgramRun SavedApplication::run(const std::vector<std::string>& args, const std::vector<std::string>& env) const {
+ProgramRun SavedApplication::run(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                                 const std::string& input) const {
     std::vector<std::string> settings{"KALVO_DRIVE="};
     settings.insert(settings.end(), env.begin(), env.end());
-    return run_program(path, args, settings);
+    return run_program(path, args, settings, input);
 }
 
 std::string before_result(const ProgramRun& session) {

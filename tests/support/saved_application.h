@@ -25,7 +25,9 @@ public:
     SavedApplication& operator=(const SavedApplication&) = delete;
 
     // Runs it; KALVO_DRIVE is empty (so unset) unless env names one.
-    ProgramRun run(const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {}) const;
+    // input: what standard input holds.
+    ProgramRun run(const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {},
+                   const std::string& input = "") const;
 
     std::string drive;    // where it was written
     std::string path;     // its host path

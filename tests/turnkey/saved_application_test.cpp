@@ -48,6 +48,28 @@ const Part program[] = {
     {": lt 1loc 3 !0 @0 1 + ;", "lt .", "4"},
     // A string literal compiled into the code.
     {"", "\" hi there\" type", "hi there"},
+    // Strings: a fixed one set in the session, a dynamic one that the
+    // application grows many times past its first block, a constant one.
+    {"20 fstring fs \" fixed\" fs $!", "fs type", "fixed"},
+    {"4 4 dstring ds \" ab\" ds $! : grow 10 0 do \" cd\" ds $add loop ;",
+     "grow ds $len . ds type", "22abcdcdcdcdcdcdcdcdcdcd"},
+    {"\" const\" cstring cs", "cs type", "const"},
+    // The growths left ds's old blocks behind: dust in the application
+    // moves the blocks, and ds still finds its text, grows and shrinks.
+    {"", "DataSalvage 0 > . space dust DataSalvage . space ds type space \" ef\" ds $add drop ds type",
+     "-1 0 abcdcdcdcdcdcdcdcdcdcd abcdcdcdcdcdcdcdcdcdcdef"},
+    {"", "\" x\" ds $! ds $shrink $mlen . space ds type", "3 x"},
+    // The other string words on compiled literals, the scratch string and
+    // named strings.
+    {"30 fstring f2 : words1 \" hello\" $copy f2 $! f2 $uppercase f2 type space 4 $month type space "
+     "\" LL\" f2 $find . drop ;",
+     "words1", "HELLO May 2"},
+    {": words2 f2 \" HELLO\" $== . space \" ab\" \" b\" $< . space 76 f2 0 $searchchr . space "
+     "\" LO\" f2 0 $searchstr . ;",
+     "words2", "-1 -1 2 3"},
+    {": words3 \" 12ab\" 0 $convnb . . space f2 1 3 fs $CopyChars fs type space f2 0 0 ds $CopyToChar ds type "
+     "space \" xy\" f2 1 $replace f2 type ;",
+     "words3", "122 ELL HELLO HxyLO"},
     // The application's own command line.
     {"", "#cmdargs . space 1 cmdargs$ type", "2 second"},
     {"", "counter @ 1 + counter ! counter @ .", "43"},
@@ -57,7 +79,7 @@ std::string program_source() {
     std::string source, entry = ": main";
     for (const Part& p : program) {
         if (*p.definitions) source += std::string(p.definitions) + "\n";
-        entry += std::string(" ") + p.phrase + " space";
+        entry += std::string("\n") + p.phrase + " space";  // a line each: lines hold 255 characters
     }
     return source + entry + " ;\n";
 }
@@ -99,6 +121,9 @@ const Ending endings[] = {
     {"?safe true! : main 1 . drop drop 2 . ;", "1", "Stack -> underflow", 1},
     {"variable z 0 z ! : main 1 . 1 z @ / 2 . ;", "1", "Division by zero or quotient too large (not 32-bits)", 1},
     {": main 2 . 0 10 0 fill ;", "2", "Memory exception", 1},
+    // A dynamic string whose header names another word does not grow.
+    {"4 4 dstring d1 4 4 dstring d2 d2 2 - W@ d1 2 - W! : main 1 . \" 0123456789\" d1 $! 2 . ;", "1",
+     "Not a string (invalid string header)", 1},
 };
 
 TEST_P(EachEdition, TheEntryWordsEndIsTheProgramsEnd) {
@@ -118,6 +143,13 @@ TEST_P(EachEdition, TheEntryWordsEndIsTheProgramsEnd) {
             EXPECT_EQ(run.output, e.prints) << e.source;
         }
     }
+}
+
+TEST_P(EachEdition, ReadsAStringFromTheKeyboard) {
+    SavedApplication app(GetParam().program, "30 fstring s\n: main s 5 $input space s type space s $len . ;");
+    auto run = app.run({}, {}, "hello world\n");
+    EXPECT_EQ(run.output, "hello hello 5") << run.errors;
+    EXPECT_EQ(run.status, 0);
 }
 
 TEST(SavedApplication, KeepsTheMemorySizeOfTheSessionThatSavedIt) {
