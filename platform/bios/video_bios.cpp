@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/devices/vga_memory.h"
+#include "platform/devices/vga_registers.h"
 #include "platform/process/memory_map.h"
+#include "platform/process/mmio_window.h"
 
 namespace kalvo::platform {
 namespace {
@@ -159,7 +162,13 @@ int cursor_offset(uint8_t page, const VideoGeometry& g) {
 
 }  // namespace
 
-void video_init() { video_set_mode(0x03); }
+void video_init() {
+    // The graphics window is the adapter's memory: every access the program
+    // makes there goes through the VGA's data path.
+    mmio_window_install(graphics_memory_base, graphics_memory_size,
+                        MmioDevice{vga_memory_read, vga_memory_write});
+    video_set_mode(0x03);
+}
 
 VideoGeometry video_geometry() {
     return VideoGeometry{get(adapter.mode),       get(adapter.text),  get(adapter.cols),
@@ -222,6 +231,8 @@ void video_set_mode(uint8_t al) {
         mode_colours = m.colours;
     }
     put(adapter.mode, mode);
+    vga_load_mode_defaults(mode);
+    vga_memory_reset(clear);
     if (clear) fill(memory(), memory_cells, video_blank);
     for (auto& c : adapter.cursor) put(c, uint16_t(0));
     put(adapter.active, uint8_t(0));
@@ -244,6 +255,8 @@ void video_set_cursor(uint8_t page, uint8_t x, uint8_t y) {
 void video_select_page(uint8_t page) {
     if (page >= get(adapter.pages)) return;
     put(adapter.active, page);
+    // Graphics pages split the 64 KB of each plane evenly.
+    if (!get(adapter.text)) vga_set_display_start(uint16_t(page * (vga_plane_size / get(adapter.pages))));
     changed();
 }
 
