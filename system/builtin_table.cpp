@@ -42,6 +42,8 @@
 #include "data/data_words.h"
 #include "data/dynamic_words.h"
 #include "data/flag_words.h"
+#include "devices/port_words.h"
+#include "devices/serial_words.h"
 #include "files/file_words.h"
 #include "dictionary/builtin_words.h"
 #include "dictionary/dictionary_words.h"
@@ -697,33 +699,33 @@ constexpr Row rows[] = {
     cxx("KEY_F12", Voc::fkeys, ordinary, word_fkey<key_name_f1 + 11>),
 
     // serial: ordinary words (0x81)
-    todo("SerialOpen", Voc::serial, ordinary),
-    todo("SerialClose", Voc::serial, ordinary),
-    todo("NONEPARITY", Voc::serial, ordinary),
-    todo("ODDPARITY", Voc::serial, ordinary),
-    todo("EVENPARITY", Voc::serial, ordinary),
-    todo("SerialParam", Voc::serial, ordinary),
-    todo("SerialIn", Voc::serial, ordinary),
-    todo("SerialIn?", Voc::serial, ordinary),
-    todo("SerialDefPacket", Voc::serial, ordinary),
-    todo("SerialPackets?", Voc::serial, ordinary),
-    todo("SerialPacketRead", Voc::serial, ordinary),
-    todo("SerialRead", Voc::serial, ordinary),
-    todo("SerialFlushIn", Voc::serial, ordinary),
-    todo("SerialOut", Voc::serial, ordinary),
-    todo("SerialWrite", Voc::serial, ordinary),
-    todo("SerialFlushOut", Voc::serial, ordinary),
+    cxx("SerialOpen", Voc::serial, ordinary, word_serial_declared<6>),
+    cxx("SerialClose", Voc::serial, ordinary, word_serial_declared<1>),
+    constant("NONEPARITY", Voc::serial, ordinary, serial_none_parity),
+    constant("ODDPARITY", Voc::serial, ordinary, serial_odd_parity),
+    constant("EVENPARITY", Voc::serial, ordinary, serial_even_parity),
+    cxx("SerialParam", Voc::serial, ordinary, word_serial_declared<6>),
+    cxx("SerialIn", Voc::serial, ordinary, word_serial_declared<1>),
+    cxx("SerialIn?", Voc::serial, ordinary, word_serial_declared<1>),
+    cxx("SerialDefPacket", Voc::serial, ordinary, word_serial_declared<6>),
+    cxx("SerialPackets?", Voc::serial, ordinary, word_serial_declared<2>),
+    cxx("SerialPacketRead", Voc::serial, ordinary, word_serial_declared<2>),
+    cxx("SerialRead", Voc::serial, ordinary, word_serial_declared<3>),
+    cxx("SerialFlushIn", Voc::serial, ordinary, word_serial_declared<1>),
+    cxx("SerialOut", Voc::serial, ordinary, word_serial_declared<2>),
+    cxx("SerialWrite", Voc::serial, ordinary, word_serial_declared<3>),
+    cxx("SerialFlushOut", Voc::serial, ordinary, word_serial_declared<1>),
 
     // serial: interactive-only words (0xA1)
-    todo("SerialAbort", Voc::serial, interactive),
+    cxx("SerialAbort", Voc::serial, interactive, word_serial_declared<1>),
 
     // portio: ordinary words (0x81)
-    todo("in", Voc::portio, ordinary),
-    todo("out", Voc::portio, ordinary),
-    todo("win", Voc::portio, ordinary),
-    todo("wout", Voc::portio, ordinary),
-    todo("cin", Voc::portio, ordinary),
-    todo("cout", Voc::portio, ordinary),
+    cxx("in", Voc::portio, ordinary, word_in),
+    cxx("out", Voc::portio, ordinary, word_out),
+    cxx("win", Voc::portio, ordinary, word_win),
+    cxx("wout", Voc::portio, ordinary, word_wout),
+    cxx("cin", Voc::portio, ordinary, word_cin),
+    cxx("cout", Voc::portio, ordinary, word_cout),
 
     // graphics: ordinary words (0x81)
     todo("clear", Voc::graphics, ordinary),
