@@ -42,7 +42,9 @@
 #include "data/data_words.h"
 #include "data/dynamic_words.h"
 #include "data/flag_words.h"
+#include "devices/graphics_words.h"
 #include "devices/port_words.h"
+#include "devices/region_words.h"
 #include "devices/serial_words.h"
 #include "files/file_words.h"
 #include "dictionary/builtin_words.h"
@@ -728,45 +730,45 @@ constexpr Row rows[] = {
     cxx("cout", Voc::portio, ordinary, word_cout),
 
     // graphics: ordinary words (0x81)
-    todo("clear", Voc::graphics, ordinary),
-    todo("SelectGPage", Voc::graphics, ordinary),
-    todo("clip", Voc::graphics, ordinary),
-    todo("SetPixel", Voc::graphics, ordinary),
-    todo("GetPixel", Voc::graphics, ordinary),
-    todo("line", Voc::graphics, ordinary),
-    todo("hline", Voc::graphics, ordinary),
-    todo("vline", Voc::graphics, ordinary),
-    todo("box", Voc::graphics, ordinary),
-    todo("GetVideo", Voc::graphics, ordinary),
-    todo("PutVideo", Voc::graphics, ordinary),
+    cxx("clear", Voc::graphics, ordinary, word_clear),
+    cxx("SelectGPage", Voc::graphics, ordinary, word_select_gpage),
+    cxx("clip", Voc::graphics, ordinary, word_clip),
+    cxx("SetPixel", Voc::graphics, ordinary, word_set_pixel),
+    cxx("GetPixel", Voc::graphics, ordinary, word_get_pixel),
+    cxx("line", Voc::graphics, ordinary, word_line),
+    cxx("hline", Voc::graphics, ordinary, word_hline),
+    cxx("vline", Voc::graphics, ordinary, word_vline),
+    cxx("box", Voc::graphics, ordinary, word_box),
+    cxx("GetVideo", Voc::graphics, ordinary, word_get_video),
+    cxx("PutVideo", Voc::graphics, ordinary, word_put_video),
     todo(">color_sprite", Voc::graphics, ordinary),
     todo(">sprite", Voc::graphics, ordinary),
     todo("init_sprite", Voc::graphics, ordinary),
     todo("draw_sprite", Voc::graphics, ordinary),
-    todo("320x200x16", Voc::graphics, ordinary),
-    todo("640x200x16", Voc::graphics, ordinary),
-    todo("640x350x4", Voc::graphics, ordinary),
-    todo("640x350x16", Voc::graphics, ordinary),
-    todo("640x480x2", Voc::graphics, ordinary),
-    todo("640x480x16", Voc::graphics, ordinary),
-    todo("320x200x256", Voc::graphics, ordinary),
-    todo("800x600x16", Voc::graphics, ordinary),
+    cxx("320x200x16", Voc::graphics, ordinary, word_graphics_mode<0>),
+    cxx("640x200x16", Voc::graphics, ordinary, word_graphics_mode<1>),
+    cxx("640x350x4", Voc::graphics, ordinary, word_graphics_mode<2>),
+    cxx("640x350x16", Voc::graphics, ordinary, word_graphics_mode<3>),
+    cxx("640x480x2", Voc::graphics, ordinary, word_graphics_mode<4>),
+    cxx("640x480x16", Voc::graphics, ordinary, word_graphics_mode<5>),
+    cxx("320x200x256", Voc::graphics, ordinary, word_graphics_mode<6>),
+    cxx("800x600x16", Voc::graphics, ordinary, word_800x600x16),
 
     // graphics: defining words (0x93)
-    todo("VideoRegion", Voc::graphics, defining_word),
+    machine("VideoRegion", Voc::graphics, defining_word, gen_video_region),
     todo("sprite", Voc::graphics, defining_word),
 
     // graphics: variables, values and constants (0x01)
-    var("#grows", Voc::graphics, var_grows),
-    var("#gcols", Voc::graphics, var_gcols),
-    var("#gcolors", Voc::graphics, var_gcolors),
-    var("#gpages", Voc::graphics, var_gpages),
-    todo("NOTFILLED", Voc::graphics, variable),
-    todo("FILLED", Voc::graphics, variable),
-    todo("gmode_copy", Voc::graphics, variable),
-    todo("gmode_xor", Voc::graphics, variable),
-    todo("gmode_and", Voc::graphics, variable),
-    todo("gmode_or", Voc::graphics, variable),
+    machine("#grows", Voc::graphics, variable, gen_grows_value),
+    machine("#gcols", Voc::graphics, variable, gen_gcols_value),
+    machine("#gcolors", Voc::graphics, variable, gen_gcolors_value),
+    machine("#gpages", Voc::graphics, variable, gen_gpages_value),
+    constant("NOTFILLED", Voc::graphics, variable, 0),
+    constant("FILLED", Voc::graphics, variable, -1),
+    cxx("gmode_copy", Voc::graphics, variable, word_gmode<gmode_copy>),
+    cxx("gmode_xor", Voc::graphics, variable, word_gmode<gmode_xor>),
+    cxx("gmode_and", Voc::graphics, variable, word_gmode<gmode_and>),
+    cxx("gmode_or", Voc::graphics, variable, word_gmode<gmode_or>),
 };
 
 constexpr bool in_this_edition(const Row& r) {
