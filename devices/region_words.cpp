@@ -57,11 +57,11 @@ RegionCall region_call() {
 
 void check_region_buffer(uint32_t buffer) {
     uint64_t low = sys.DataLow, high = sys.DataHigh;
-    if (buffer < low || uint64_t(buffer) + region_pixels_offset - 1 > high) raise_error(err_memory);
+    if (buffer < low || uint64_t(buffer) + region_pixels_offset > high) raise_error(err_memory);
     const RegionHeader& h = *region_header(buffer);
     if (h.width < 1 || h.width > max_region_width || h.height < 1) raise_error(err_memory);
     uint64_t end = uint64_t(buffer) + uint64_t(region_row_size(h.width)) * h.height + region_pixels_offset;
-    if (end - 1 > high) raise_error(err_memory);
+    if (end > high) raise_error(err_memory);
 }
 
 void emit_block_defining_word(SystemAsm& a, const char* self, void (*size)(), void (*init)()) {

@@ -45,6 +45,7 @@
 #include "devices/graphics_words.h"
 #include "devices/port_words.h"
 #include "devices/region_words.h"
+#include "devices/sprite_words.h"
 #include "devices/serial_words.h"
 #include "files/file_words.h"
 #include "dictionary/builtin_words.h"
@@ -741,10 +742,10 @@ constexpr Row rows[] = {
     cxx("box", Voc::graphics, ordinary, word_box),
     cxx("GetVideo", Voc::graphics, ordinary, word_get_video),
     cxx("PutVideo", Voc::graphics, ordinary, word_put_video),
-    todo(">color_sprite", Voc::graphics, ordinary),
-    todo(">sprite", Voc::graphics, ordinary),
-    todo("init_sprite", Voc::graphics, ordinary),
-    todo("draw_sprite", Voc::graphics, ordinary),
+    cxx(">color_sprite", Voc::graphics, ordinary, word_to_color_sprite),
+    cxx(">sprite", Voc::graphics, ordinary, word_to_sprite),
+    cxx("init_sprite", Voc::graphics, ordinary, word_init_sprite),
+    cxx("draw_sprite", Voc::graphics, ordinary, word_draw_sprite),
     cxx("320x200x16", Voc::graphics, ordinary, word_graphics_mode<0>),
     cxx("640x200x16", Voc::graphics, ordinary, word_graphics_mode<1>),
     cxx("640x350x4", Voc::graphics, ordinary, word_graphics_mode<2>),
@@ -756,7 +757,7 @@ constexpr Row rows[] = {
 
     // graphics: defining words (0x93)
     machine("VideoRegion", Voc::graphics, defining_word, gen_video_region),
-    todo("sprite", Voc::graphics, defining_word),
+    machine("sprite", Voc::graphics, defining_word, gen_sprite),
 
     // graphics: variables, values and constants (0x01)
     machine("#grows", Voc::graphics, variable, gen_grows_value),
