@@ -12,7 +12,7 @@
 #include "platform/bios/video_bios.h"
 #include "platform/frontends/console_font.h"
 #include "platform/frontends/cp437.h"
-#include "platform/frontends/frame_render.h"
+#include "platform/frontends/screen_picture.h"
 #include "platform/frontends/png_file.h"
 #include "platform/frontends/screen_write.h"
 
@@ -65,7 +65,7 @@ bool write_mode_line(int fd, const FrameInfo& f) {
 }
 
 Dump dump_picture(const char* path) {
-    FrameInfo f = render_frame(frame);
+    FrameInfo f = render_picture(frame);
     if (f.width == 0) return Dump::failed;
     return png_write_rgb(path, frame, f.width, f.height) ? Dump::written : Dump::failed;
 }
@@ -110,7 +110,7 @@ Dump dump(const char* path) {
     tail[n++] = '\n';
     ok = ok && screen_write(fd, tail, size_t(n));
     if (!v.geometry.text) {
-        FrameInfo f = render_frame(frame);
+        FrameInfo f = render_picture(frame);
         ok = ok && write_mode_line(fd, f) && f.width && png_write_rgb(picture_path, frame, f.width, f.height);
     }
     return close(fd) == 0 && ok ? Dump::written : Dump::failed;

@@ -14,6 +14,7 @@
 
 #include "platform/bios/video_bios.h"
 #include "platform/frontends/cp437.h"
+#include "platform/frontends/graphics_preview.h"
 #include "platform/frontends/screen_render.h"
 #include "platform/frontends/screen_write.h"
 
@@ -42,6 +43,7 @@ std::atomic<bool> drawing{false};   // the drawer is inside a frame
 std::atomic<bool> given_back{false};
 
 TerminalShadow shadow;
+PreviewShadow preview;
 TerminalOutput output;
 
 void pause_ns(long ns) {
@@ -60,8 +62,11 @@ winsize terminal_size() {
 
 void draw_frame() {
     VideoView v = video_displayed_view();
-    if (v.cells) {
-        winsize ws = terminal_size();
+    winsize ws = terminal_size();
+    if (!v.geometry.text && preview_graphics(preview, output, ws.ws_col, ws.ws_row)) {
+        shadow = TerminalShadow{};  // the text page is drawn afresh when it comes back
+    } else if (v.cells) {
+        preview.valid = false;
         ScreenFrame f{v.cells,          v.geometry.cols,  v.geometry.rows, v.cursor.x,
                       v.cursor.y,       v.cursor_visible, v.cursor_block,  ws.ws_col,
                       ws.ws_row};

@@ -1,7 +1,9 @@
 // The terminal front end: the displayed page of the text memory, shown full
 // screen on the host terminal. A host thread compares the memory with what
 // the terminal shows every 20 ms (generated code may write the memory
-// directly) and draws the changes; BIOS output wakes it at once.
+// directly) and draws the changes; BIOS output wakes it at once. In a
+// graphics mode it shows the picture instead, scaled in half-block cells
+// (graphics_preview.h).
 //
 // The terminal is taken in raw mode (no echo, no line editing, no signals
 // from keys, so Ctrl-C reaches the keyboard as the byte 0x03; no flow control,

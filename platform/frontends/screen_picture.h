@@ -21,7 +21,7 @@ struct FrameInfo {
 // Renders into rgb (frame_max_bytes; rows top to bottom, red, green, blue).
 // Reads the adapter only; safe from the front ends' threads and, with the
 // fonts loaded beforehand, from the exit path.
-FrameInfo render_frame(uint8_t* rgb);
+FrameInfo render_picture(uint8_t* rgb);
 
 // "12h 640x480" for the mode lines of the dump and the preview.
 int describe_mode(const FrameInfo& f, char* out, int size);

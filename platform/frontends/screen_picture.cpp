@@ -1,4 +1,4 @@
-#include "platform/frontends/frame_render.h"
+#include "platform/frontends/screen_picture.h"
 
 #include <cstddef>
 
@@ -86,7 +86,7 @@ int hex_digit(int v) { return "0123456789ABCDEF"[v & 15]; }
 
 }  // namespace
 
-FrameInfo render_frame(uint8_t* rgb) {
+FrameInfo render_picture(uint8_t* rgb) {
     const VgaRegisters& r = vga_registers();
     VideoGeometry g = video_geometry();
     if (g.text || r.scanout == VgaRegisters::text) return render_text(rgb, r);
