@@ -6,6 +6,9 @@
 //             standard output as text (screen_stream.h).
 //
 // KALVO_FRONTEND=stream or KALVO_FRONTEND=terminal forces one;
+// KALVO_FRONTEND=window opens a window showing the screen (screen_window.h)
+// beside the front end the terminal chooses, and falls back to that front
+// end alone, with a note on standard error, where no window can be opened;
 // KALVO_STREAM=quiet makes the stream quiet: the program's output and its
 // error reports without the interaction around them (screen_stream.h).
 // KALVO_SCREEN_DUMP=FILE writes the displayed page to FILE at the end

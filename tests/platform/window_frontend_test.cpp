@@ -1,0 +1,188 @@
+// The window front end under a virtual X server: a program draws, the
+// window is captured, and its pixels equal the PNG dump of the same
+// screen. Skipped, with the reason, where Xvfb, Xlib or SDL is missing.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/frontends/png_file.h"
+#include "tests/support/run_program.h"
+
+#if KALVO_HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+#if KALVO_HAVE_X11
+
+// An Xvfb of our own on a free display number.
+class VirtualDisplay {
+public:
+    bool start(std::string& why) {
+        for (int n = 90 + getpid() % 100; n < 400; ++n) {
+            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (access(lock.c_str(), F_OK) == 0) continue;
+            name_ = ":" + std::to_string(n);
+            pid_ = fork();
+            if (pid_ == 0) {
+                int null = open("/dev/null", O_RDWR);
+                dup2(null, 1);
+                dup2(null, 2);
+                execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                       static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            for (int i = 0; i < 100; ++i) {
+                std::this_thread::sleep_for(50ms);
+                display_ = XOpenDisplay(name_.c_str());
+                if (display_) return true;
+                int status;
+                if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                    pid_ = -1;
+                    break;  // that number was taken after all, or no Xvfb
+                }
+            }
+            if (pid_ > 0) stop();
+            if (access("/usr/bin/Xvfb", X_OK) != 0 && access("/usr/local/bin/Xvfb", X_OK) != 0) break;
+        }
+        why = "Xvfb cannot start (is the xvfb package installed? scripts/setup installs it)";
+        return false;
+    }
+    void stop() {
+        if (display_) XCloseDisplay(display_), display_ = nullptr;
+        if (pid_ > 0) kill(pid_, SIGTERM), waitpid(pid_, nullptr, 0), pid_ = -1;
+    }
+    ~VirtualDisplay() { stop(); }
+
+    // The first mapped top-level window of that size, captured as RGB.
+    std::vector<uint8_t> capture(int width, int height) {
+        Window root = DefaultRootWindow(display_), parent, *children = nullptr;
+        unsigned count = 0;
+        std::vector<uint8_t> rgb;
+        if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return rgb;
+        for (unsigned i = 0; i < count && rgb.empty(); ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable ||
+                a.width != width || a.height != height)
+                continue;
+            XImage* image = XGetImage(display_, children[i], 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+            if (!image) continue;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    unsigned long p = XGetPixel(image, x, y);
+                    rgb.push_back(uint8_t((p & image->red_mask) >> 16));
+                    rgb.push_back(uint8_t((p & image->green_mask) >> 8));
+                    rgb.push_back(uint8_t(p & image->blue_mask));
+                }
+            XDestroyImage(image);
+        }
+        if (children) XFree(children);
+        return rgb;
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    pid_t pid_ = -1;
+    Display* display_ = nullptr;
+};
+
+// KALVO with a window on the display, its standard input a pipe of ours,
+// so that it stays until the capture is done.
+struct WindowedKalvo {
+    pid_t pid = -1;
+    int input = -1, errors = -1;
+
+    void start(const std::string& display, const std::string& dump) {
+        int in[2], err[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(err), 0);
+        pid = fork();
+        if (pid == 0) {
+            dup2(in[0], 0);
+            dup2(err[1], 2);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            close(in[1]);
+            close(err[0]);
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("KALVO_FRONTEND", "window", 1);
+            setenv("KALVO_SCREEN_DUMP", dump.c_str(), 1);
+            execl(KALVO_BIN, KALVO_BIN, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(err[1]);
+        input = in[1];
+        errors = err[0];
+    }
+    void type(const std::string& s) { ASSERT_EQ(write(input, s.data(), s.size()), ssize_t(s.size())); }
+    // Ends the program and returns what it said on standard error.
+    std::string finish() {
+        type("bye\r");
+        close(input);
+        int status;
+        waitpid(pid, &status, 0);
+        std::string said;
+        char buf[4096];
+        for (ssize_t n; (n = read(errors, buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+        close(errors);
+        return said;
+    }
+};
+
+TEST(WindowFrontEnd, TheWindowShowsWhatThePngDumpHolds) {
+    VirtualDisplay x;
+    std::string why;
+    if (!x.start(why)) GTEST_SKIP() << why;
+    char tmpl[] = "/tmp/kalvo-window-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dump = std::string(tmpl) + "/screen.png";
+    WindowedKalvo k;
+    k.start(x.name(), dump);
+    k.type("graphics 640x480x16 1 clear 0 0 639 479 14 line 100 100 300 200 4 FILLED box 5 400 600 400 12 line\r");
+    std::vector<uint8_t> shown;
+    // The window takes the picture within a few frames; a red box pixel
+    // says that the drawing has reached it.
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(50ms);
+        shown = x.capture(640, 480);
+        size_t box = (150 * 640 + 200) * 3;
+        if (shown.size() == 640u * 480 * 3 && shown[box] == 0xAA && shown[box + 1] == 0) break;
+    }
+    std::string said = k.finish();
+    if (said.find("no window") != std::string::npos) GTEST_SKIP() << "the window could not open: " << said;
+    ASSERT_EQ(shown.size(), 640u * 480 * 3) << "no 640x480 window was found; the program said: " << said;
+    int width = 0, height = 0;
+    std::vector<uint8_t> png = kalvo::platform::png_read_rgb(dump, width, height);
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 480);
+    size_t differing = 0;
+    for (size_t i = 0; i < png.size(); ++i) differing += png[i] != shown[i];
+    EXPECT_EQ(differing, 0u) << "the window's frame and the PNG dump differ";
+    (void)!system((std::string("rm -rf ") + tmpl).c_str());
+}
+
+#else
+
+TEST(WindowFrontEnd, TheWindowShowsWhatThePngDumpHolds) {
+    GTEST_SKIP() << "built without Xlib for i386 (libx11-dev:i386; scripts/setup installs it)";
+}
+
+#endif
+
+}  // namespace
