@@ -96,6 +96,9 @@ FrontEnd console_start() {
     started = true;
     screen_dump_arm();
     current = choose();
+    const char* forced = std::getenv("KALVO_FRONTEND");
+    // Chosen by the terminal itself, it opens a window for graphics.
+    terminal_open_window_on_graphics(!forced || !*forced);
     if (current == FrontEnd::terminal && terminal_start(0, 1)) {
         video_set_hooks(terminal_text, terminal_wake);
         errors_decide_status(false);

@@ -1,7 +1,9 @@
 // The console's front end: how the emulated screen reaches the host.
 //
 //   terminal  standard input and output are terminals: the displayed page is
-//             shown full screen (screen_terminal.h);
+//             shown full screen (screen_terminal.h); a graphics mode as a
+//             preview, and, unless KALVO_FRONTEND forced the terminal, in a
+//             window too when the host has a display;
 //   stream    otherwise: teletype and write-string output is written to
 //             standard output as text (screen_stream.h).
 //

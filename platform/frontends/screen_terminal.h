@@ -28,6 +28,10 @@ void terminal_stop();
 // routine. Async-signal-safe; runs once.
 void terminal_give_back();
 
+// With open set, the first graphics mode also opens the window
+// (screen_window.h) when the host has a display.
+void terminal_open_window_on_graphics(bool open);
+
 // BIOS hooks: changed (draw soon) and text (BEL rings the terminal's bell).
 void terminal_wake();
 void terminal_text(uint8_t ch);

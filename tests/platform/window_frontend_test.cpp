@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "platform/frontends/png_file.h"
+#include "platform/frontends/window_keys.h"
 #include "tests/support/run_program.h"
+
+#include <SDL2/SDL_scancode.h>
 
 #if KALVO_HAVE_X11
 #include <X11/Xlib.h>
@@ -26,6 +29,36 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+TEST(WindowFrontEnd, WithoutADisplayANoteAndTheStreamGoesOn) {
+    kalvo::testing::ProgramRun run = kalvo::testing::run_program(
+        KALVO_BIN, {}, {"KALVO_FRONTEND=window", "DISPLAY=", "WAYLAND_DISPLAY=", "KALVO_STREAM=quiet"}, "1 2 + .\r");
+    EXPECT_EQ(run.errors, "kalvo: no window: no display (DISPLAY is not set); the screen shows in the terminal\n");
+    EXPECT_EQ(run.output, "3");
+    EXPECT_EQ(run.status, 0);
+}
+
+// The window's keys as the PC keyboard's set-1 bytes.
+TEST(WindowFrontEnd, KeysBecomeScanCodes) {
+    struct Case {
+        int sdl;
+        bool pressed;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {SDL_SCANCODE_A, true, {0x1E}},           {SDL_SCANCODE_A, false, {0x9E}},
+        {SDL_SCANCODE_RETURN, true, {0x1C}},      {SDL_SCANCODE_ESCAPE, true, {0x01}},
+        {SDL_SCANCODE_F12, true, {0x58}},         {SDL_SCANCODE_LSHIFT, false, {0xAA}},
+        {SDL_SCANCODE_KP_ENTER, true, {0xE0, 0x1C}}, {SDL_SCANCODE_RCTRL, false, {0xE0, 0x9D}},
+        {SDL_SCANCODE_LEFT, true, {0xE0, 0x4B}},  {SDL_SCANCODE_DELETE, false, {0xE0, 0xD3}},
+        {SDL_SCANCODE_KP_7, true, {0x47}},        {SDL_SCANCODE_GRAVE, true, {0x29}},
+    };
+    for (const Case& c : cases) {
+        uint8_t out[2];
+        int n = kalvo::platform::window_key_bytes(kalvo::platform::window_scan_code(c.sdl), c.pressed, out);
+        EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.bytes) << "SDL scancode " << c.sdl;
+    }
+    EXPECT_EQ(kalvo::platform::window_scan_code(SDL_SCANCODE_AUDIOPLAY), 0) << "keys the PC has not";
+}
 
 #if KALVO_HAVE_X11
 

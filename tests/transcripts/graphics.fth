@@ -27,4 +27,10 @@ graphics 0 0 r PutVideo                              \ expect error: 124
 graphics 10 10 200 SetPixel 10 10 GetPixel .         \ expect: 200
 0x6A 800x600x16 #gcols . 32 emit #grows .            \ expect: 800 600
 : picture 640x480x16 4 clear 0 0 639 479 15 line 320 240 GetPixel ; picture .   \ expect: 15
+\ The window at 0xA0000 is the adapter's memory: a store goes through the
+\ data path to every plane the map mask enables, a fetch reads read map's.
+640x480x16 0xFF 0xA0000 (C!) 0 0 GetPixel . 32 emit 7 0 GetPixel .   \ expect: 15 15
+0xFF 0xA0001 (C!) portio 0x0402 0x3C4 wout 0 0xA0001 (C!) 0x0F02 0x3C4 wout graphics 8 0 GetPixel .   \ expect: 11
+portio 0x0204 0x3CE wout 0xA0001 [C@] . 32 emit 0x0004 0x3CE wout 0xA0001 [C@] .   \ expect: 0 255
 screen 3 SetVideoMode GetVideoMode .                 \ expect: 3
+0xA0000 [C@] .                                       \ expect: 255
