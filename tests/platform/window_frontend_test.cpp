@@ -164,9 +164,9 @@ struct WindowedKalvo {
         errors = err[0];
     }
     void type(const std::string& s) { ASSERT_EQ(write(input, s.data(), s.size()), ssize_t(s.size())); }
-    // Ends the program and returns what it said on standard error.
+    // Ends the program (the end of its input, so that nothing more is
+    // echoed on the screen) and returns what it said on standard error.
     std::string finish() {
-        type("bye\r");
         close(input);
         int status;
         waitpid(pid, &status, 0);
@@ -178,36 +178,56 @@ struct WindowedKalvo {
     }
 };
 
-TEST(WindowFrontEnd, TheWindowShowsWhatThePngDumpHolds) {
-    VirtualDisplay x;
+// Runs the program with a window, waits until the window shows a pixel of
+// the colour wanted at (x, y), and compares the whole window with the PNG
+// dump written at the end.
+void expect_window_equals_dump(const std::string& program, int width, int height, int x, int y,
+                               std::vector<uint8_t> colour) {
+    VirtualDisplay display;
     std::string why;
-    if (!x.start(why)) GTEST_SKIP() << why;
+    if (!display.start(why)) GTEST_SKIP() << why;
     char tmpl[] = "/tmp/kalvo-window-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::string dump = std::string(tmpl) + "/screen.png";
     WindowedKalvo k;
-    k.start(x.name(), dump);
-    k.type("graphics 640x480x16 1 clear 0 0 639 479 14 line 100 100 300 200 4 FILLED box 5 400 600 400 12 line\r");
+    k.start(display.name(), dump);
+    k.type(program);
     std::vector<uint8_t> shown;
-    // The window takes the picture within a few frames; a red box pixel
-    // says that the drawing has reached it.
     for (int i = 0; i < 100; ++i) {
         std::this_thread::sleep_for(50ms);
-        shown = x.capture(640, 480);
-        size_t box = (150 * 640 + 200) * 3;
-        if (shown.size() == 640u * 480 * 3 && shown[box] == 0xAA && shown[box + 1] == 0) break;
+        shown = display.capture(width, height);
+        size_t at = (size_t(y) * size_t(width) + size_t(x)) * 3;
+        if (shown.size() == size_t(width) * height * 3 && std::vector<uint8_t>(&shown[at], &shown[at] + 3) == colour)
+            break;
     }
+    std::this_thread::sleep_for(100ms);  // the frames after the last change
+    shown = display.capture(width, height);
     std::string said = k.finish();
     if (said.find("no window") != std::string::npos) GTEST_SKIP() << "the window could not open: " << said;
-    ASSERT_EQ(shown.size(), 640u * 480 * 3) << "no 640x480 window was found; the program said: " << said;
-    int width = 0, height = 0;
-    std::vector<uint8_t> png = kalvo::platform::png_read_rgb(dump, width, height);
-    ASSERT_EQ(width, 640);
-    ASSERT_EQ(height, 480);
+    ASSERT_EQ(shown.size(), size_t(width) * height * 3) << "no window of that size; the program said: " << said;
+    size_t at = (size_t(y) * size_t(width) + size_t(x)) * 3;
+    EXPECT_EQ(std::vector<uint8_t>(&shown[at], &shown[at] + 3), colour) << "the window shows the drawing";
+    int w = 0, h = 0;
+    std::vector<uint8_t> png = kalvo::platform::png_read_rgb(dump, w, h);
+    (void)!system((std::string("rm -rf ") + tmpl).c_str());
+    ASSERT_EQ(w, width);
+    ASSERT_EQ(h, height);
     size_t differing = 0;
     for (size_t i = 0; i < png.size(); ++i) differing += png[i] != shown[i];
     EXPECT_EQ(differing, 0u) << "the window's frame and the PNG dump differ";
-    (void)!system((std::string("rm -rf ") + tmpl).c_str());
+}
+
+TEST(WindowFrontEnd, TheWindowShowsWhatThePngDumpHolds) {
+    // A red box pixel says that the drawing has reached the window.
+    expect_window_equals_dump(
+        "graphics 640x480x16 1 clear 0 0 639 479 14 line 100 100 300 200 4 FILLED box 5 400 600 400 12 line\r",
+        640, 480, 200, 150, {0xAA, 0, 0});
+}
+
+TEST(WindowFrontEnd, TextPagesAreDrawnWithTheConsoleFont) {
+    // CP437 DBh, the full block, in yellow on blue at the top left.
+    expect_window_equals_dump("screen cls 0 0 gotoXY 1 1 0x1E 219 !xyachar\r", 640, 400, 8 + 3, 16 + 8,
+                              {0xFF, 0xFF, 0x55});
 }
 
 #else

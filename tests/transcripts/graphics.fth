@@ -34,3 +34,8 @@ graphics 10 10 200 SetPixel 10 10 GetPixel .         \ expect: 200
 portio 0x0204 0x3CE wout 0xA0001 [C@] . 32 emit 0x0004 0x3CE wout 0xA0001 [C@] .   \ expect: 0 255
 screen 3 SetVideoMode GetVideoMode .                 \ expect: 3
 0xA0000 [C@] .                                       \ expect: 255
+\ A region larger than the memory left: error 43, and the session goes on.
+graphics 640x480x16 : filler build> ballot drop does> ; memfree 4000 - filler f
+640 480 VideoRegion toolarge                         \ expect error: 43
+graphics 250 250 sprite toolarge                     \ expect error: 43
+graphics 10 3 VideoRegion small 0 0 small GetVideo small 4 + @ .   \ expect: 10
