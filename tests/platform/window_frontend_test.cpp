@@ -24,6 +24,9 @@
 #if KALVO_HAVE_X11
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#if KALVO_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+#endif
 #endif
 
 namespace {
@@ -101,6 +104,22 @@ public:
     }
     ~VirtualDisplay() { stop(); }
 
+    // The first mapped top-level window of that size, or 0.
+    Window find(int width, int height) {
+        Window root = DefaultRootWindow(display_), parent, *children = nullptr, found = 0;
+        unsigned count = 0;
+        if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable &&
+                a.width == width && a.height == height)
+                found = children[i];
+        }
+        if (children) XFree(children);
+        return found;
+    }
+    Display* display() const { return display_; }
+
     // The first mapped top-level window of that size, captured as RGB.
     std::vector<uint8_t> capture(int width, int height) {
         Window root = DefaultRootWindow(display_), parent, *children = nullptr;
@@ -138,30 +157,34 @@ private:
 // so that it stays until the capture is done.
 struct WindowedKalvo {
     pid_t pid = -1;
-    int input = -1, errors = -1;
+    int input = -1, errors = -1, output = -1;
 
     void start(const std::string& display, const std::string& dump) {
-        int in[2], err[2];
+        int in[2], err[2], out[2];
         ASSERT_EQ(pipe(in), 0);
         ASSERT_EQ(pipe(err), 0);
+        ASSERT_EQ(pipe(out), 0);
         pid = fork();
         if (pid == 0) {
             dup2(in[0], 0);
             dup2(err[1], 2);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
+            dup2(out[1], 1);
             close(in[1]);
             close(err[0]);
+            close(out[0]);
             setenv("DISPLAY", display.c_str(), 1);
             setenv("KALVO_FRONTEND", "window", 1);
             setenv("KALVO_SCREEN_DUMP", dump.c_str(), 1);
+            setenv("KALVO_STREAM", "quiet", 1);
             execl(KALVO_BIN, KALVO_BIN, static_cast<char*>(nullptr));
             _exit(127);
         }
         close(in[0]);
         close(err[1]);
+        close(out[1]);
         input = in[1];
         errors = err[0];
+        output = out[0];
     }
     void type(const std::string& s) { ASSERT_EQ(write(input, s.data(), s.size()), ssize_t(s.size())); }
     // Ends the program (the end of its input, so that nothing more is
@@ -174,8 +197,11 @@ struct WindowedKalvo {
         char buf[4096];
         for (ssize_t n; (n = read(errors, buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
         close(errors);
+        for (ssize_t n; (n = read(output, buf, sizeof buf)) > 0;) printed.append(buf, size_t(n));
+        close(output);
         return said;
     }
+    std::string printed;
 };
 
 // Runs the program with a window, waits until the window shows a pixel of
@@ -229,6 +255,43 @@ TEST(WindowFrontEnd, TextPagesAreDrawnWithTheConsoleFont) {
     expect_window_equals_dump("screen cls 0 0 gotoXY 1 1 0x1E 219 !xyachar\r", 640, 400, 8 + 3, 16 + 8,
                               {0xFF, 0xFF, 0x55});
 }
+
+#if KALVO_HAVE_XTEST
+// Keys typed into the window reach the interpreter as the keyboard's.
+TEST(WindowFrontEnd, KeysTypedInTheWindowReachTheProgram) {
+    VirtualDisplay x;
+    std::string why;
+    if (!x.start(why)) GTEST_SKIP() << why;
+    char tmpl[] = "/tmp/kalvo-window-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    WindowedKalvo k;
+    k.start(x.name(), std::string(tmpl) + "/screen.png");
+    Window w = 0;
+    for (int i = 0; i < 100 && !w; ++i) {
+        std::this_thread::sleep_for(50ms);
+        w = x.find(640, 400);
+    }
+    if (!w) {
+        std::string said = k.finish();
+        GTEST_SKIP() << "no window: " << said;
+    }
+    Display* d = x.display();
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(200ms);
+    for (const char* key : {"2", "0", "space", "2", "2", "space", "minus", "space", "period", "Return"}) {
+        KeyCode code = XKeysymToKeycode(d, XStringToKeysym(key));
+        XTestFakeKeyEvent(d, code, True, 0);
+        XTestFakeKeyEvent(d, code, False, 0);
+        XSync(d, False);
+        std::this_thread::sleep_for(20ms);
+    }
+    std::this_thread::sleep_for(500ms);
+    std::string said = k.finish();
+    (void)!system((std::string("rm -rf ") + tmpl).c_str());
+    EXPECT_EQ(k.printed, "-2") << "the program said: " << said;
+}
+#endif
 
 #else
 
