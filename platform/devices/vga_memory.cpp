@@ -104,6 +104,10 @@ void vga_memory_write(uint32_t offset, uint8_t value) {
 
 const uint8_t* vga_plane(int plane) { return planes[plane & 3]; }
 
+void vga_plane_write(int plane, uint32_t offset, uint8_t value) {
+    planes[plane & 3][offset & (vga_plane_size - 1)] = value;
+}
+
 uint32_t vga_latches() {
     return uint32_t(latch[0]) | uint32_t(latch[1]) << 8 | uint32_t(latch[2]) << 16 |
            uint32_t(latch[3]) << 24;

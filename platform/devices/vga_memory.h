@@ -34,6 +34,10 @@ const uint8_t* vga_plane(int plane);
 // The latches as the last read left them.
 uint32_t vga_latches();
 
+// The firmware's own access to one plane's byte, past the data path (the
+// BIOS's text in graphics modes); offsets wrap at 64 KB.
+void vga_plane_write(int plane, uint32_t offset, uint8_t value);
+
 // A mode set: the latches are cleared and, unless the mode keeps the memory,
 // the planes too.
 void vga_memory_reset(bool clear_planes);

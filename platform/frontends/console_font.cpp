@@ -89,4 +89,9 @@ const uint8_t* console_glyph(uint8_t ch, int height) {
     return faces[face].glyphs[ch];
 }
 
+const uint8_t* console_font_glyph(uint8_t ch, int height) {
+    console_fonts_load();
+    return console_glyph(ch, height);
+}
+
 }  // namespace kalvo::platform

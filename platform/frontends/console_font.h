@@ -21,4 +21,8 @@ bool console_fonts_load();
 // pixel.
 const uint8_t* console_glyph(uint8_t ch, int height);
 
+// The same, the fonts loaded at the first call: the video BIOS's glyphs
+// for text in graphics modes.
+const uint8_t* console_font_glyph(uint8_t ch, int height);
+
 }  // namespace kalvo::platform

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/bios/graphics_text.h"
 #include "platform/bios/video_bios.h"
+#include "platform/frontends/console_font.h"
 #include "platform/frontends/screen_dump.h"
 #include "platform/frontends/screen_stream.h"
 #include "platform/frontends/screen_terminal.h"
@@ -95,6 +97,7 @@ FrontEnd console_start() {
     if (started) return current;
     started = true;
     screen_dump_arm();
+    video_set_glyph_source(console_font_glyph);
     current = choose();
     const char* forced = std::getenv("KALVO_FRONTEND");
     // Chosen by the terminal itself, it opens a window for graphics.

@@ -62,17 +62,18 @@ protected:
 };
 
 TEST_F(PictureDump, APngDumpHoldsThePlanarPicture) {
-    Picture p = run_to_png("graphics 640x480x16 1 clear 10 20 50 20 14 line 100 100 109 104 4 FILLED box\r");
+    // Below the rows of text that the session writes on the screen.
+    Picture p = run_to_png("graphics 640x480x16 1 clear 10 320 50 320 14 line 100 400 109 404 4 FILLED box\r");
     ASSERT_EQ(p.width, 640);
     ASSERT_EQ(p.height, 480);
-    EXPECT_EQ(p.at(0, 0), blue);
+    EXPECT_EQ(p.at(639, 200), blue);
     EXPECT_EQ(p.at(639, 479), blue);
-    EXPECT_EQ(p.at(10, 20), yellow);
-    EXPECT_EQ(p.at(50, 20), yellow);
-    EXPECT_EQ(p.at(51, 20), blue);
-    EXPECT_EQ(p.at(100, 100), red);
-    EXPECT_EQ(p.at(109, 104), red);
-    EXPECT_EQ(p.at(110, 104), blue);
+    EXPECT_EQ(p.at(10, 320), yellow);
+    EXPECT_EQ(p.at(50, 320), yellow);
+    EXPECT_EQ(p.at(51, 320), blue);
+    EXPECT_EQ(p.at(100, 400), red);
+    EXPECT_EQ(p.at(109, 404), red);
+    EXPECT_EQ(p.at(110, 404), blue);
 }
 
 TEST_F(PictureDump, EveryModeHasItsSizeAndColours) {
@@ -86,16 +87,16 @@ TEST_F(PictureDump, EveryModeHasItsSizeAndColours) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        Picture p = run_to_png(std::string("graphics ") + c.mode + " 0 clear 3 4 15 SetPixel\r");
+        Picture p = run_to_png(std::string("graphics ") + c.mode + " 0 clear 3 150 15 SetPixel\r");
         ASSERT_EQ(p.width, c.width);
         ASSERT_EQ(p.height, c.height);
-        EXPECT_EQ(p.at(3, 4), c.lit);
-        EXPECT_EQ(p.at(4, 4), black);
+        EXPECT_EQ(p.at(3, 150), c.lit);
+        EXPECT_EQ(p.at(4, 150), black);
     }
 }
 
 TEST_F(PictureDump, TheTextDumpNamesTheModeAndWritesThePictureBeside) {
-    std::string program = "graphics 640x350x16 2 clear 0 0 20 10 4 line\r";
+    std::string program = "graphics 640x350x16 2 clear 0 200 20 210 4 line\r";
     std::string dump = dir + "/screen.txt";
     ProgramRun run = run_program(KALVO_BIN, {}, {"KALVO_SCREEN_DUMP=" + dump}, program);
     EXPECT_EQ(run.errors, "");
@@ -106,7 +107,7 @@ TEST_F(PictureDump, TheTextDumpNamesTheModeAndWritesThePictureBeside) {
     Picture direct = run_to_png(program, "direct.png");
     ASSERT_EQ(beside.width, 640);
     EXPECT_EQ(beside.rgb, direct.rgb);
-    EXPECT_EQ(beside.at(20, 10), red);
+    EXPECT_EQ(beside.at(20, 210), red);
 }
 
 TEST_F(PictureDump, ATextPageIsDrawnWithTheConsoleFont) {
@@ -118,6 +119,16 @@ TEST_F(PictureDump, ATextPageIsDrawnWithTheConsoleFont) {
     EXPECT_EQ(p.at(0, 0), grey);
     EXPECT_EQ(p.at(7, 15), grey);
     EXPECT_EQ(p.at(8, 0), black);
+}
+
+TEST_F(PictureDump, TextInAGraphicsModeIsDrawnIntoThePicture) {
+    // The BIOS paints a character cell: the glyph in the foreground colour,
+    // the rest of the cell in colour 0, and the screen scrolls with the text.
+    Picture p = run_to_png("graphics 640x480x16 1 clear screen 0 5 gotoXY 219 emit\r");
+    const Rgb grey{0xAA, 0xAA, 0xAA};
+    EXPECT_EQ(p.at(0, 5 * 16), grey) << "the full block at column 0 of row 5";
+    EXPECT_EQ(p.at(7, 5 * 16 + 15), grey);
+    EXPECT_EQ(p.at(639, 479), blue) << "the rest of the picture as drawn";
 }
 
 }  // namespace

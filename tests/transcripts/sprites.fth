@@ -22,7 +22,9 @@ graphics v init_sprite                               \ expect error: 122
 graphics 1 2 v >color_sprite                         \ expect error: 122
 graphics sp init_sprite sp 4 + C@ .                  \ expect: 255
 100 50 sp draw_sprite 100 50 GetPixel . 101 50 GetPixel . 100 51 GetPixel . 101 51 GetPixel .   \ expect: 014140
-gmode_xor 100 50 sp draw_sprite 101 50 GetPixel . 100 51 GetPixel .   \ expect: 00
+\ Drawn twice in XOR, the sprite vanishes (within one line: the text that
+\ follows a line is drawn on the screen and may scroll it).
+9 clear gmode_xor 100 50 sp draw_sprite 100 50 sp draw_sprite gmode_copy 100 50 GetPixel . 101 50 GetPixel .   \ expect: 99
 \ A row with an undeclared character leaves the row as it was.
 0 " XX" sp >sprite 0 " Y." sp >sprite                 \ expect error: 121
 graphics gmode_copy sp init_sprite 0 0 sp draw_sprite 0 0 GetPixel . 1 0 GetPixel .   \ expect: 1414
