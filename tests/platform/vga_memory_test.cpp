@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/bios/bios_data.h"
 #include "platform/bios/video_bios.h"
 #include "platform/devices/io_ports.h"
 #include "platform/devices/vga_memory.h"
@@ -219,6 +220,19 @@ TEST_F(VgaWindow, AluFormsReadModifyWriteAndSetFlags) {
     EXPECT_TRUE(flags & 0x40) << "cmp set ZF";
     EXPECT_EQ(vga_plane(0)[0x40], 0xF0);
     EXPECT_EQ(vga_plane(1)[0x40], 0x00) << "map mask kept the other planes";
+}
+
+TEST_F(VgaWindow, TheLinearViewGoesThroughTheDataPathToo) {
+    linear_write(0xA0100, 0x11223344, 4);
+    EXPECT_EQ(planes_at(0x100), (Planes{0x44, 0x44, 0x44, 0x44}));
+    EXPECT_EQ(planes_at(0x103), (Planes{0x11, 0x11, 0x11, 0x11}));
+    gc(4, 2);
+    EXPECT_EQ(linear_read(0xA0102, 2), 0x1122u);
+    uint32_t below = linear_read(0x9FFFE, 4);
+    linear_write(0x9FFFE, 0xAABBCCDD, 4);
+    EXPECT_EQ(linear_read(0x9FFFE, 2), 0xCCDDu) << "the low-memory half in place";
+    EXPECT_EQ(vga_plane(2)[1], 0xAA) << "the window half through the data path";
+    linear_write(0x9FFFE, below, 4);
 }
 
 }  // namespace
