@@ -24,6 +24,8 @@ void load_font(uint8_t function) {
     read_screen_geometry();
 }
 
+}  // namespace
+
 void gen_value(SystemAsm& a, BuiltinVariable record) {
     a.mov(eax, a.variable_address(record));
     a.mov(eax, dword[eax]);
@@ -31,8 +33,6 @@ void gen_value(SystemAsm& a, BuiltinVariable record) {
     a.call_routine(system_routines().stack_overflow);
     a.ret();
 }
-
-}  // namespace
 
 int32_t display_pages(uint8_t reported) { return ((int32_t(reported) - 1) & 7) + 1; }
 

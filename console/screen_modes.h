@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "kernel/builtin_variables.h"
+
 namespace kalvo {
 
 class SystemAsm;
@@ -21,6 +23,10 @@ void word_get_video_mode();  // GetVideoMode ( -- mode )
 void word_load_font_8x8();   // loadcharset_8x8  ( -- ): 50 rows
 void word_load_font_8x14();  // loadcharset_8x14 ( -- ): 28 rows
 void word_load_font_8x16();  // loadcharset_8x16 ( -- ): 25 rows
+
+// A value's routine: pushes the content of the built-in variable's cell,
+// with the overflow check.
+void gen_value(SystemAsm& a, BuiltinVariable record);
 
 // #pages, #rows, #cols: values, whose words push the content.
 void gen_pages_value(SystemAsm& a);

@@ -8,6 +8,7 @@
 #include "data/data_dictionary.h"
 #include "console/screen_modes.h"
 #include "console/screen_pages.h"
+#include "devices/graphics_state.h"
 #include "dictionary/dictionary_setup.h"
 #include "files/file_primitives.h"
 #include "input/load_files.h"
@@ -297,6 +298,7 @@ void start_system() {
     place_system();
     keyboard_install();
     init_screen_state();
+    graphics_reset();
 #if !KALVO_RUNTIME_EDITION
     if (dev) init_editor_settings();
 #endif

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/bios/event_wait.h"
+#include "platform/devices/vga_memory.h"
 #include "platform/process/memory_map.h"
 
 namespace kalvo::platform {
@@ -158,10 +159,26 @@ bool touches_bios_data(uint32_t a, int width) {
 
 int clamp_width(int width) { return width == 1 || width == 2 ? width : 4; }
 
+// The graphics window is the VGA's memory behind its data path (its pages
+// are kept from direct access): its bytes go to the adapter one by one.
+bool in_graphics_window(uint32_t a) { return a - graphics_memory_base < graphics_memory_size; }
+bool touches_graphics_window(uint32_t a, int width) {
+    return a < graphics_memory_base + graphics_memory_size && uint64_t(a) + uint32_t(width) > graphics_memory_base;
+}
+
 }  // namespace
 
 uint32_t linear_read(uint32_t address, int width_bytes) {
     int width = clamp_width(width_bytes);
+    if (touches_graphics_window(address, width)) {
+        uint32_t v = 0;
+        for (int i = 0; i < width; ++i) {
+            uint32_t a = address + uint32_t(i);
+            uint32_t b = in_graphics_window(a) ? vga_memory_read(a - graphics_memory_base) : linear_read(a, 1);
+            v |= b << (8 * i);
+        }
+        return v;
+    }
     if (in_fixed_memory(address, width)) {
         uint32_t v = 0;
         std::memcpy(&v, reinterpret_cast<const void*>(uintptr_t(address)), size_t(width));
@@ -175,6 +192,15 @@ uint32_t linear_read(uint32_t address, int width_bytes) {
 
 void linear_write(uint32_t address, uint32_t value, int width_bytes) {
     int width = clamp_width(width_bytes);
+    if (touches_graphics_window(address, width)) {
+        for (int i = 0; i < width; ++i) {
+            uint32_t a = address + uint32_t(i);
+            uint8_t b = uint8_t(value >> (8 * i));
+            if (in_graphics_window(a)) vga_memory_write(a - graphics_memory_base, b);
+            else linear_write(a, b, 1);
+        }
+        return;
+    }
     if (in_fixed_memory(address, width)) {
         std::memcpy(reinterpret_cast<void*>(uintptr_t(address)), &value, size_t(width));
         return;

@@ -2,8 +2,9 @@
 // addresses (the bracketed fetch and store words, the BIOS's own fields).
 //
 // A Linux process cannot map the first 64 KB, so the BIOS data area
-// (0x400..0x4FF) is served from here; the fixed regions (low memory, the
-// graphics window, the text screen, the high pool) and other mapped memory
+// (0x400..0x4FF) is served from here; the graphics window's bytes go
+// through the VGA's data path (platform/devices/vga_memory.h); the other
+// fixed regions (low memory, the text screen, the high pool) and other mapped memory
 // of the process are read and written in place; anything else reads as all
 // ones and ignores writes, as a PC bus with nothing behind an address does.
 // Accesses are little-endian and may straddle regions byte by byte.

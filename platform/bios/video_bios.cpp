@@ -3,7 +3,11 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/bios/graphics_text.h"
+#include "platform/devices/vga_memory.h"
+#include "platform/devices/vga_registers.h"
 #include "platform/process/memory_map.h"
+#include "platform/process/mmio_window.h"
 
 namespace kalvo::platform {
 namespace {
@@ -107,12 +111,13 @@ void scroll_rect(uint16_t* p, int cols, bool up, int lines, uint8_t attr, int to
 
 // The cursor goes down a row; below the bottom row the page scrolls up and
 // the new row takes the attribute of the bottom row's cell in column x.
-void next_row(uint16_t* p, const VideoGeometry& g, int x, int& y) {
+void next_row(uint8_t page, uint16_t* p, const VideoGeometry& g, int x, int& y) {
     if (++y < g.rows) return;
     y = g.rows - 1;
     int column = x < g.cols ? x : g.cols - 1;
     uint8_t attr = uint8_t(p[y * g.cols + column] >> 8);
     scroll_rect(p, g.cols, true, 1, attr, 0, 0, g.rows - 1, g.cols - 1);
+    if (!g.text) graphics_text_scroll(page, true, 1, 0, 0, g.rows - 1, g.cols - 1);
 }
 
 void put_char(uint8_t page, uint8_t ch, int attr) {
@@ -130,7 +135,7 @@ void put_char(uint8_t page, uint8_t ch, int attr) {
             if (shown) --x;
             break;
         case 0x0A:
-            next_row(p, g, x, y);
+            next_row(page, p, g, x, y);
             break;
         case 0x0D:
             x = 0;
@@ -140,9 +145,10 @@ void put_char(uint8_t page, uint8_t ch, int attr) {
                 uint16_t& cell = p[y * g.cols + x];
                 uint16_t a = attr >= 0 ? uint16_t(attr) : uint16_t(cell >> 8);
                 cell = uint16_t(a << 8 | ch);
+                if (!g.text) graphics_text_put(page, x, y, ch, uint8_t(a));
             }
             if (++x >= g.cols) {
-                next_row(p, g, g.cols - 1, y);
+                next_row(page, p, g, g.cols - 1, y);
                 x = 0;
             }
     }
@@ -159,7 +165,13 @@ int cursor_offset(uint8_t page, const VideoGeometry& g) {
 
 }  // namespace
 
-void video_init() { video_set_mode(0x03); }
+void video_init() {
+    // The graphics window is the adapter's memory: every access the program
+    // makes there goes through the VGA's data path.
+    mmio_window_install(graphics_memory_base, graphics_memory_size,
+                        MmioDevice{vga_memory_read, vga_memory_write});
+    video_set_mode(0x03);
+}
 
 VideoGeometry video_geometry() {
     return VideoGeometry{get(adapter.mode),       get(adapter.text),  get(adapter.cols),
@@ -222,6 +234,8 @@ void video_set_mode(uint8_t al) {
         mode_colours = m.colours;
     }
     put(adapter.mode, mode);
+    vga_load_mode_defaults(mode);
+    vga_memory_reset(clear);
     if (clear) fill(memory(), memory_cells, video_blank);
     for (auto& c : adapter.cursor) put(c, uint16_t(0));
     put(adapter.active, uint8_t(0));
@@ -244,6 +258,8 @@ void video_set_cursor(uint8_t page, uint8_t x, uint8_t y) {
 void video_select_page(uint8_t page) {
     if (page >= get(adapter.pages)) return;
     put(adapter.active, page);
+    // Graphics pages split the 64 KB of each plane evenly.
+    if (!get(adapter.text)) vga_set_display_start(uint16_t(page * (vga_plane_size / get(adapter.pages))));
     changed();
 }
 
@@ -256,6 +272,7 @@ void video_scroll(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t lef
     if (right >= g.cols) right = uint8_t(g.cols - 1);
     if (!p || top > bottom || left > right) return;
     scroll_rect(p, g.cols, up, lines, attr, top, left, bottom, right);
+    if (!g.text) graphics_text_scroll(get(adapter.active), up, lines, top, left, bottom, right);
     changed();
 }
 
@@ -276,6 +293,7 @@ void video_write_cells(uint8_t page, uint8_t ch, int attr, uint16_t count) {
     for (int i = offset; i < end && i - offset < count; ++i) {
         uint16_t a = attr >= 0 ? uint16_t(attr) : uint16_t(p[i] >> 8);
         p[i] = uint16_t(a << 8 | ch);
+        if (!g.text) graphics_text_put(page, i % g.cols, i / g.cols, ch, uint8_t(a));
     }
     changed();
 }

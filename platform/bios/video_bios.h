@@ -11,8 +11,8 @@
 //
 // Graphics modes: the BIOS keeps their character grid (columns and rows of
 // the mode's font) in the text memory too, so that teletype output, the
-// cursor and the screen dump still follow the text; drawing the glyphs into
-// the graphics memory belongs to the graphics adapter.
+// cursor and the screen dump still follow the text, and draws the glyphs
+// into the graphics memory too (graphics_text.h), as the VGA BIOS does.
 #pragma once
 #include <cstdint>
 

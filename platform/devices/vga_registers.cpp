@@ -13,6 +13,28 @@ struct ModeTable {
     enum Palette : uint8_t { ega64, cga64, vga256 } palette;
 };
 
+// The display each mode scans out: kind, visible width and height, and the
+// CRT controller's offset register (words per line; doublewords in 13h).
+struct ModeDisplay {
+    VgaRegisters::Scanout scanout;
+    uint16_t width, height;
+    uint8_t offset;
+};
+
+constexpr ModeDisplay display_for(uint8_t mode) {
+    switch (mode) {
+    case 0x0D: return {VgaRegisters::planar, 320, 200, 0x14};
+    case 0x0E: return {VgaRegisters::planar, 640, 200, 0x28};
+    case 0x0F:
+    case 0x10: return {VgaRegisters::planar, 640, 350, 0x28};
+    case 0x11:
+    case 0x12: return {VgaRegisters::planar, 640, 480, 0x28};
+    case 0x6A: return {VgaRegisters::planar, 800, 600, 0x32};
+    case 0x13: return {VgaRegisters::linear, 320, 200, 0x28};
+    default: return {VgaRegisters::text, 720, 400, 0x28};
+    }
+}
+
 constexpr ModeTable text_table = {
     {0x03, 0x00, 0x03, 0x00, 0x02},
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF},
@@ -52,6 +74,7 @@ constexpr const ModeTable& table_for(uint8_t mode) {
     switch (mode) {
     case 0x0D:
     case 0x0E: return planar200_table;
+    case 0x0F:
     case 0x10:
     case 0x12:
     case 0x6A: return planar_table;
@@ -132,6 +155,11 @@ constexpr VgaRegisters registers_for(uint8_t mode) {
         else if (t.palette == ModeTable::cga64) cga64_entry(v.dac[i], i % 64);
         else vga256_entry(v.dac[i], i);
     }
+    ModeDisplay d = display_for(mode);
+    v.scanout = d.scanout;
+    v.width = d.width;
+    v.height = d.height;
+    v.crtc[crtc_offset] = d.offset;
     return v;
 }
 
@@ -202,6 +230,15 @@ void vga_write(uint16_t port, uint8_t value) {
 const VgaRegisters& vga_registers() { return vga; }
 
 void vga_load_mode_defaults(uint8_t mode) { vga = registers_for(mode); }
+
+void vga_set_display_start(uint16_t offset) {
+    vga.crtc[crtc_start_high] = uint8_t(offset >> 8);
+    vga.crtc[crtc_start_low] = uint8_t(offset);
+}
+
+uint16_t vga_display_start() {
+    return uint16_t(vga.crtc[crtc_start_high] << 8 | vga.crtc[crtc_start_low]);
+}
 
 uint8_t vga_input_status() {
     timespec t;

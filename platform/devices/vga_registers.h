@@ -42,15 +42,31 @@ struct VgaRegisters {
     uint8_t dac_state;      // 0 after a write index, 3 after a read index
     uint8_t dac_pending[3];
     uint8_t dac[dac_entries][3];  // red, green, blue, 6 bits each
+    // The CRT controller: only the start address (0Ch high, 0Dh low) and
+    // the offset (13h) matter to the picture here. Its ports (3D4h/3D5h) are
+    // not decoded; the BIOS sets the start when it selects a display page.
+    uint8_t crtc[32];
+    // The picture the mode's timing produces (what the CRT controller's
+    // other registers would say): the scan-out kind and the visible size.
+    enum Scanout : uint8_t { text, planar, linear } scanout;
+    uint16_t width, height;
 };
+
+// CRT controller registers read by the scan-out.
+constexpr int crtc_start_high = 0x0C, crtc_start_low = 0x0D, crtc_offset = 0x13;
 
 const VgaRegisters& vga_registers();
 
-// Sets the sequencer, graphics controller, attribute controller and DAC as
+// Sets the sequencer, graphics controller, attribute controller, CRT controller and DAC as
 // the VGA BIOS leaves them after setting the mode: the text modes (0..3, 7),
 // 0Dh, 0Eh, 10h, 11h, 12h, 13h and the 800x600 16-colour mode 6Ah. Any
 // other mode gets the text mode's registers.
 void vga_load_mode_defaults(uint8_t mode);
+
+// The CRT controller's start address: the plane offset of the displayed
+// page's first byte.
+void vga_set_display_start(uint16_t offset);
+uint16_t vga_display_start();
 
 // Input status 1 at this moment.
 uint8_t vga_input_status();

@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/bios/graphics_text.h"
 #include "platform/bios/video_bios.h"
+#include "platform/frontends/console_font.h"
 #include "platform/frontends/screen_dump.h"
 #include "platform/frontends/screen_stream.h"
 #include "platform/frontends/screen_terminal.h"
+#include "platform/frontends/screen_window.h"
 #include "platform/process/host_exit.h"
 
 namespace kalvo::platform {
@@ -59,13 +62,23 @@ void install_signal_handlers() {
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take_if_default(sig, sa);
 }
 
+// KALVO_FRONTEND=window: the window, beside the front end that the
+// terminal chooses; without a display, a note and that front end alone.
+void open_window() {
+    const char* why = nullptr;
+    if (window_start(&why)) return;
+    std::fprintf(stderr, "kalvo: no window: %s; the screen shows in the terminal\n", why);
+}
+
 FrontEnd choose() {
     const char* forced = std::getenv("KALVO_FRONTEND");
     if (forced && *forced) {
         if (std::strcmp(forced, "stream") == 0) return FrontEnd::stream;
         if (std::strcmp(forced, "terminal") == 0) return FrontEnd::terminal;
-        std::fputs("kalvo: KALVO_FRONTEND is stream or terminal; choosing by the terminal\n",
-                   stderr);
+        if (std::strcmp(forced, "window") == 0) open_window();
+        else
+            std::fputs("kalvo: KALVO_FRONTEND is stream, terminal or window; choosing by the terminal\n",
+                       stderr);
     }
     return isatty(0) && isatty(1) ? FrontEnd::terminal : FrontEnd::stream;
 }
@@ -84,7 +97,11 @@ FrontEnd console_start() {
     if (started) return current;
     started = true;
     screen_dump_arm();
+    video_set_glyph_source(console_font_glyph);
     current = choose();
+    const char* forced = std::getenv("KALVO_FRONTEND");
+    // Chosen by the terminal itself, it opens a window for graphics.
+    terminal_open_window_on_graphics(!forced || !*forced);
     if (current == FrontEnd::terminal && terminal_start(0, 1)) {
         video_set_hooks(terminal_text, terminal_wake);
         errors_decide_status(false);
@@ -102,6 +119,7 @@ FrontEnd console_start() {
 void console_stop() {
     if (!started || stopped.exchange(true)) return;
     video_set_hooks(nullptr, nullptr);
+    window_stop();
     if (current == FrontEnd::terminal)
         terminal_stop();
     else

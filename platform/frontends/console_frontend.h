@@ -1,11 +1,16 @@
 // The console's front end: how the emulated screen reaches the host.
 //
 //   terminal  standard input and output are terminals: the displayed page is
-//             shown full screen (screen_terminal.h);
+//             shown full screen (screen_terminal.h); a graphics mode as a
+//             preview, and, unless KALVO_FRONTEND forced the terminal, in a
+//             window too when the host has a display;
 //   stream    otherwise: teletype and write-string output is written to
 //             standard output as text (screen_stream.h).
 //
 // KALVO_FRONTEND=stream or KALVO_FRONTEND=terminal forces one;
+// KALVO_FRONTEND=window opens a window showing the screen (screen_window.h)
+// beside the front end the terminal chooses, and falls back to that front
+// end alone, with a note on standard error, where no window can be opened;
 // KALVO_STREAM=quiet makes the stream quiet: the program's output and its
 // error reports without the interaction around them (screen_stream.h).
 // KALVO_SCREEN_DUMP=FILE writes the displayed page to FILE at the end

@@ -10,7 +10,10 @@
 #include <cstring>
 
 #include "platform/bios/video_bios.h"
+#include "platform/frontends/console_font.h"
 #include "platform/frontends/cp437.h"
+#include "platform/frontends/screen_picture.h"
+#include "platform/frontends/png_file.h"
 #include "platform/frontends/screen_write.h"
 
 namespace kalvo::platform {
@@ -19,22 +22,53 @@ namespace {
 // The host's longest path (PATH_MAX), with its NUL.
 constexpr int path_max = 4096;
 char dump_path[path_max];
+// The picture's file: the dump itself when its name ends in ".png", else
+// the file beside the text dump that a graphics mode's picture goes to.
+char picture_path[path_max];
+bool picture_only = false;
 bool armed = false;
+uint8_t frame[frame_max_bytes];
 
 // The widest character grid of the modes (800x600: 100 columns).
 constexpr int max_cols = 128;
 
 // Decimal digits of v at out; returns the count.
-int decimal(unsigned v, char* out) {
-    char digits[10];
-    int n = 0;
-    do digits[n++] = char('0' + v % 10), v /= 10;
-    while (v);
-    for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
-    return n;
-}
 
 enum class Dump { written, no_reader, failed };
+
+bool ends_with_png(const char* path) {
+    size_t n = std::strlen(path);
+    return n >= 4 && std::strcmp(path + n - 4, ".png") == 0;
+}
+
+// "dir/screen.txt" -> "dir/screen.png"; a name without an extension gets
+// ".png" added.
+void picture_beside(const char* path, char* out) {
+    std::strcpy(out, path);
+    char* slash = std::strrchr(out, '/');
+    char* dot = std::strrchr(out, '.');
+    if (!dot || (slash && dot < slash) || dot == (slash ? slash + 1 : out)) dot = out + std::strlen(out);
+    std::strcpy(dot, ".png");
+}
+
+// The line that names a graphics mode and its picture file.
+bool write_mode_line(int fd, const FrameInfo& f) {
+    char line[path_max + 64] = "graphics ";
+    int n = 9;
+    n += describe_mode(f, line + n, 32);
+    line[n++] = ' ';
+    size_t len = std::strlen(picture_path);
+    std::memcpy(line + n, picture_path, len);
+    n += int(len);
+    line[n++] = '\n';
+    return screen_write(fd, line, size_t(n));
+}
+
+Dump dump_picture(const char* path) {
+    FrameInfo f = render_picture(frame);
+    if (f.width == 0) return Dump::failed;
+    return png_write_rgb(path, frame, f.width, f.height) ? Dump::written : Dump::failed;
+}
 
 // Opening without waiting: a FIFO that nobody reads would block the exit.
 // Writing waits again, so that a slow reader gets the whole dump.
@@ -50,6 +84,7 @@ int open_for_dump(const char* path) {
 }
 
 Dump dump(const char* path) {
+    if (picture_only) return dump_picture(path);
     int fd = open_for_dump(path);
     struct stat st;
     if (fd < 0)
@@ -66,14 +101,18 @@ Dump dump(const char* path) {
     }
     char tail[40] = "cursor ";
     int n = 7;
-    n += decimal(v.cursor.x, tail + n);
+    n += format_decimal(v.cursor.x, tail + n);
     tail[n++] = ' ';
-    n += decimal(v.cursor.y, tail + n);
+    n += format_decimal(v.cursor.y, tail + n);
     std::memcpy(tail + n, " page ", 6);
     n += 6;
-    n += decimal(v.page, tail + n);
+    n += format_decimal(v.page, tail + n);
     tail[n++] = '\n';
     ok = ok && screen_write(fd, tail, size_t(n));
+    if (!v.geometry.text) {
+        FrameInfo f = render_picture(frame);
+        ok = ok && write_mode_line(fd, f) && f.width && png_write_rgb(picture_path, frame, f.width, f.height);
+    }
     return close(fd) == 0 && ok ? Dump::written : Dump::failed;
 }
 
@@ -90,6 +129,17 @@ void screen_dump_arm() {
         return;
     }
     std::strcpy(dump_path, path);
+    picture_only = ends_with_png(path);
+    if (!picture_only) {
+        if (std::strlen(path) + 5 >= sizeof picture_path) {
+            std::fputs("kalvo: KALVO_SCREEN_DUMP: the file name is too long\n", stderr);
+            return;
+        }
+        picture_beside(path, picture_path);
+    }
+    // The glyphs of a text page's picture, read now: the exit path
+    // allocates nothing.
+    console_fonts_load();
     armed = true;
 }
 

@@ -2,7 +2,11 @@
 // to the file named by KALVO_SCREEN_DUMP, so that a run without a terminal
 // can be checked for what the screen showed. Format: one line per row, the
 // row's cells in UTF-8 with trailing blanks kept, then the line
-// "cursor X Y page P" (the displayed page's cursor and number).
+// "cursor X Y page P" (the displayed page's cursor and number). In a
+// graphics mode the line "graphics 12h 640x480 FILE" follows, naming the
+// mode and the PNG picture written beside the dump (its name with the
+// extension replaced by ".png"). A KALVO_SCREEN_DUMP name that ends in
+// ".png" writes the displayed picture (text or graphics) as a PNG instead.
 #pragma once
 
 namespace kalvo::platform {

@@ -16,13 +16,7 @@ constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // DECSCUSR styles: blinking block and blinking underline, like the VGA's.
 constexpr int style_block = 1, style_underline = 3;
 
-void move_to(TerminalOutput& out, int x, int y) {
-    out.put("\x1b[");
-    out.number(y + 1);
-    out.put(';');
-    out.number(x + 1);
-    out.put('H');
-}
+void move_to(TerminalOutput& out, int x, int y) { terminal_move_to(out, x, y); }
 
 void select_colours(TerminalOutput& out, int attr) {
     int fore = attr & 15, back = (attr >> 4) & 15;
@@ -154,6 +148,14 @@ void TerminalOutput::flush() {
     int n = length;
     length = 0;
     if (!(cancel && cancel->load())) screen_write(fd, buffer, size_t(n));
+}
+
+void terminal_move_to(TerminalOutput& out, int x, int y) {
+    out.put("\x1b[");
+    out.number(y + 1);
+    out.put(';');
+    out.number(x + 1);
+    out.put('H');
 }
 
 bool render_frame(const ScreenFrame& f, TerminalShadow& s, TerminalOutput& out) {

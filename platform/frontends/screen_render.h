@@ -46,6 +46,9 @@ struct ScreenFrame {
     int term_cols = 0, term_rows = 0;
 };
 
+// The cursor to column x, row y (from 0).
+void terminal_move_to(TerminalOutput& out, int x, int y);
+
 // What the terminal shows, as far as the renderer knows.
 struct TerminalShadow {
     static constexpr int max_cols = 128, max_rows = 64;  // beyond every mode's grid

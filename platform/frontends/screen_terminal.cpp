@@ -14,7 +14,9 @@
 
 #include "platform/bios/video_bios.h"
 #include "platform/frontends/cp437.h"
+#include "platform/frontends/graphics_preview.h"
 #include "platform/frontends/screen_render.h"
+#include "platform/frontends/screen_window.h"
 #include "platform/frontends/screen_write.h"
 
 namespace kalvo::platform {
@@ -42,6 +44,9 @@ std::atomic<bool> drawing{false};   // the drawer is inside a frame
 std::atomic<bool> given_back{false};
 
 TerminalShadow shadow;
+PreviewShadow preview;
+std::atomic<bool> window_on_graphics{false};
+bool window_tried = false;
 TerminalOutput output;
 
 void pause_ns(long ns) {
@@ -60,8 +65,18 @@ winsize terminal_size() {
 
 void draw_frame() {
     VideoView v = video_displayed_view();
-    if (v.cells) {
-        winsize ws = terminal_size();
+    winsize ws = terminal_size();
+    if (!v.geometry.text && window_on_graphics.load() && !window_tried) {
+        // The first graphics mode opens the window once; without one the
+        // preview stays the only view.
+        window_tried = true;
+        const char* why = nullptr;
+        if (window_display_available()) (void)window_start(&why);
+    }
+    if (!v.geometry.text && preview_graphics(preview, output, ws.ws_col, ws.ws_row)) {
+        shadow = TerminalShadow{};  // the text page is drawn afresh when it comes back
+    } else if (v.cells) {
+        preview.valid = false;
         ScreenFrame f{v.cells,          v.geometry.cols,  v.geometry.rows, v.cursor.x,
                       v.cursor.y,       v.cursor_visible, v.cursor_block,  ws.ws_col,
                       ws.ws_row};
@@ -188,6 +203,8 @@ void terminal_give_back() {
     write_last_screen();
     if (have_saved_mode) tcsetattr(term_in, TCSANOW, &saved_mode);
 }
+
+void terminal_open_window_on_graphics(bool open) { window_on_graphics.store(open); }
 
 void terminal_wake() {
     if (!started || wake_pending.exchange(true)) return;

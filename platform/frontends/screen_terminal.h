@@ -1,7 +1,9 @@
 // The terminal front end: the displayed page of the text memory, shown full
 // screen on the host terminal. A host thread compares the memory with what
 // the terminal shows every 20 ms (generated code may write the memory
-// directly) and draws the changes; BIOS output wakes it at once.
+// directly) and draws the changes; BIOS output wakes it at once. In a
+// graphics mode it shows the picture instead, scaled in half-block cells
+// (graphics_preview.h).
 //
 // The terminal is taken in raw mode (no echo, no line editing, no signals
 // from keys, so Ctrl-C reaches the keyboard as the byte 0x03; no flow control,
@@ -25,6 +27,10 @@ void terminal_stop();
 // Gives the terminal back without waiting for the thread to end: the restore
 // routine. Async-signal-safe; runs once.
 void terminal_give_back();
+
+// With open set, the first graphics mode also opens the window
+// (screen_window.h) when the host has a display.
+void terminal_open_window_on_graphics(bool open);
 
 // BIOS hooks: changed (draw soon) and text (BEL rings the terminal's bell).
 void terminal_wake();

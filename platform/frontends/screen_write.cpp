@@ -17,4 +17,13 @@ bool screen_write(int fd, const char* p, size_t n) {
     return true;
 }
 
+int format_decimal(unsigned v, char* out) {
+    char digits[10];
+    int n = 0;
+    do digits[n++] = char('0' + v % 10), v /= 10;
+    while (v);
+    for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+    return n;
+}
+
 }  // namespace kalvo::platform

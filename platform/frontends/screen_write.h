@@ -9,4 +9,8 @@ namespace kalvo::platform {
 // reader has gone). Async-signal-safe (write() only).
 bool screen_write(int fd, const char* p, size_t n);
 
+// The decimal digits of v at out, no NUL; returns their count (at most 10).
+// Async-signal-safe.
+int format_decimal(unsigned v, char* out);
+
 }  // namespace kalvo::platform

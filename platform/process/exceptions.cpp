@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/process/host_exit.h"
+#include "platform/process/mmio_window.h"
 
 namespace kalvo::platform {
 namespace {
@@ -87,6 +88,11 @@ void on_fault(int sig, siginfo_t* info, void* context) {
     auto* uc = static_cast<ucontext_t*>(context);
     greg_t* regs = uc->uc_mcontext.gregs;
     uint32_t number = uint32_t(regs[REG_TRAPNO]);
+    // An access to device memory is carried out and the program goes on.
+    constexpr uint32_t page_fault = 14;
+    if (sig == SIGSEGV && number == page_fault &&
+        mmio_window_emulate(context, uint32_t(uintptr_t(info->si_addr))))
+        return;
     uint32_t eip = uint32_t(regs[REG_EIP]);
     if (entry_address == 0) {
         die_of(sig, number, eip);
