@@ -118,7 +118,7 @@ const Failure failures[] = {
     {"drop", "Stack -> underflow"},                                    // 97, 94
     {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", "Stack -> overflow"},   // 98, 95
     {"0 cmdargs$ save.exe", "SAVE.EXE -> Nothing to save !"},          // 117, 113
-    {"serial SerialOpen", "Sorry, this function is not yet implemented. Next release..."},  // 124, 120
+    {"1 2 3 4 5 6 serial SerialOpen", "Sorry, this function is not yet implemented. Next release..."},  // 124, 120
 };
 
 TEST(RuntimeEdition, ReportsEachErrorWithItsOwnNumbersMessage) {
