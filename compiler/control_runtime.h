@@ -57,24 +57,19 @@ inline void block_of_frame(SystemAsm& a, const Xbyak::Reg32& frame, const Xbyak:
     a.and_(block, -(1 << layout::stride_shift));
 }
 
-// A new innermost frame: the loop depth + 1 (checked below 5 beforehand),
-// EDX the frame as innermost_frame leaves it. Uses ECX.
-inline void open_frame(SystemAsm& a) {
+// The innermost frame moved by `frames` (+1 opens one, -1 closes one), and
+// the loop depth with it; EDX the new frame as innermost_frame leaves it.
+// Uses ECX. Opening checks the room beforehand.
+inline void move_frame(SystemAsm& a, int frames) {
     a.mov(edx, loop_frame());
-    a.add(edx, 1 << layout::frame_shift);
+    a.add(edx, frames << layout::frame_shift);
     a.mov(loop_frame(), edx);
     block_of_frame(a, edx, ecx);
-    a.inc(dword[ecx + layout::loop_depth]);
+    a.add(dword[ecx + layout::loop_depth], frames);
 }
 
-// The innermost frame closed: the depth - 1. Uses EDX.
-inline void close_frame(SystemAsm& a) {
-    a.mov(edx, loop_frame());
-    a.sub(edx, 1 << layout::frame_shift);
-    a.mov(loop_frame(), edx);
-    block_of_frame(a, edx, edx);
-    a.dec(dword[edx + layout::loop_depth]);
-}
+inline void open_frame(SystemAsm& a) { move_frame(a, 1); }
+inline void close_frame(SystemAsm& a) { move_frame(a, -1); }
 
 // Jumps to too_many when the thread already runs five loops: the frame
 // address's low bits are the depth times the frame size. Uses EDX.
