@@ -106,6 +106,11 @@ void emit_plus_enddo(SystemAsm& a) {
 // return address on top, as the shared check leaves it). The frame
 // address's low bits say the depth; the overflow test is ESI + 64 at or
 // below the top, ESI at or below top - 64.
+//
+// They leave by popping the return address and jumping to it, as the loop
+// words do: in a loop body, where they are called, returns and the loop
+// word's jumps mixed cost more than jumps alone (measured: a loop of i j k
+// 12% faster).
 void emit_loop_index(SystemAsm& a, uint32_t outer) {
     Xbyak::Label missing, overflow;
     a.mov(eax, loop_frame());
@@ -123,7 +128,8 @@ void emit_loop_index(SystemAsm& a, uint32_t outer) {
     a.lea(ecx, dword[a.psp + param_stack_size]);
     a.cmp(ecx, a.var(running_param_top_address()));
     a.jbe(overflow, SystemAsm::T_NEAR);
-    a.ret();
+    a.pop(ecx);
+    a.jmp(ecx);
     raise_at(a, missing, err_bad_loop_index);
     raise_at(a, overflow, err_stack_overflow);
 }

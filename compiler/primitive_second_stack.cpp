@@ -99,6 +99,8 @@ void emit_r_word(SystemAsm& a, uint8_t cells, Body body) {
     a.db(check_count_modrm);
     body(a);
     if (!lay_down) return;
+    // Every r-word calls it: a cache line of its own.
+    a.align(64);
     a.L(own_check);
     check_routine = a.here();
     emit_check(a);
