@@ -110,7 +110,8 @@ void emit_plus_enddo(SystemAsm& a) {
 // They leave by popping the return address and jumping to it, as the loop
 // words do: in a loop body, where they are called, returns and the loop
 // word's jumps mixed cost more than jumps alone (measured: a loop of i j k
-// 12% faster).
+// 5 to 12% faster; in assembly alone, three calls and a loop word's jump
+// a fifth faster).
 void emit_loop_index(SystemAsm& a, uint32_t outer) {
     Xbyak::Label missing, overflow;
     a.mov(eax, loop_frame());
