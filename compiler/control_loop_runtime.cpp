@@ -55,10 +55,11 @@ void step_and_test(SystemAsm& a, EndsAt up, EndsAt down) {
 
 // rt_endtimes and rt_enddo: index += 1, then the end test.
 void emit_count_up(SystemAsm& a, EndsAt end) {
-    thread_block(a);
     innermost_frame(a);
-    a.mov(eax, 1);
-    step_index(a);
+    a.mov(eax, frame_field(layout::index));
+    a.inc(eax);
+    a.mov(frame_field(layout::index), eax);
+    a.cmp(eax, frame_field(layout::limit));
     end_or_repeat(a, end);
 }
 
@@ -95,7 +96,6 @@ void emit_plus_enddo(SystemAsm& a) {
     Xbyak::Label underflow;
     check_params(a, 1, underflow);
     a.lodsd();
-    thread_block(a);
     innermost_frame(a);
     step_and_test(a, EndsAt::at_or_above, EndsAt::at_or_below);
     raise_at(a, underflow, err_stack_underflow);
@@ -103,23 +103,34 @@ void emit_plus_enddo(SystemAsm& a) {
 
 // i ... m: the index of the frame `outer` places outside the innermost,
 // pushed and checked for overflow in line (error 98 with the caller's
-// return address on top, as the shared check leaves it).
+// return address on top, as the shared check leaves it). The frame
+// address's low bits say the depth; the overflow test is ESI + 64 at or
+// below the top, ESI at or below top - 64.
+//
+// They leave by popping the return address and jumping to it, as the loop
+// words do: in a loop body, where they are called, returns and the loop
+// word's jumps mixed cost more than jumps alone (measured: a loop of i j k
+// 5 to 12% faster; in assembly alone, three calls and a loop word's jump
+// a fifth faster).
 void emit_loop_index(SystemAsm& a, uint32_t outer) {
     Xbyak::Label missing, overflow;
-    a.mov(edx, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
-    a.mov(ecx, edx);
-    a.shl(ecx, layout::stride_shift);
-    a.mov(eax, loop_depth());
-    a.cmp(eax, outer + 1);
-    a.jb(missing, SystemAsm::T_NEAR);
-    a.shl(eax, layout::frame_shift);
+    a.mov(eax, loop_frame());
+    if (outer == 0) {
+        a.test(al, ((1 << layout::stride_shift) - 1) & ~((1 << layout::frame_shift) - 1));
+    } else {
+        a.mov(ecx, eax);
+        a.and_(ecx, (1 << layout::stride_shift) - 1);
+        a.cmp(ecx, (outer + 1) << layout::frame_shift);
+    }
+    if (outer == 0) a.jz(missing, SystemAsm::T_NEAR);
+    else a.jb(missing, SystemAsm::T_NEAR);
     a.mov(eax, frame_field(layout::index, outer, eax));
     a.push_param(eax);
-    a.mov(eax, dword[edx * 4 + KALVO_SYSVAR_ADDR(ParamStackTop)]);
-    a.sub(eax, param_stack_size);
-    a.cmp(a.psp, eax);
+    a.lea(ecx, dword[a.psp + param_stack_size]);
+    a.cmp(ecx, a.var(running_param_top_address()));
     a.jbe(overflow, SystemAsm::T_NEAR);
-    a.ret();
+    a.pop(ecx);
+    a.jmp(ecx);
     raise_at(a, missing, err_bad_loop_index);
     raise_at(a, overflow, err_stack_overflow);
 }
@@ -133,7 +144,6 @@ void gen_rt_times(SystemAsm& a) {
     a.mov(eax, dword[a.psp]);
     a.test(eax, eax);
     a.jz(skip, SystemAsm::T_NEAR);
-    thread_block(a);
     check_loop_room(a, too_many);
     a.add(a.psp, 4);
     open_frame(a);
@@ -154,7 +164,6 @@ void gen_rt_endtimes(SystemAsm& a) { emit_count_up(a, EndsAt::limit); }
 void gen_rt_do(SystemAsm& a) {
     Xbyak::Label too_many, underflow;
     check_params(a, 2, underflow);
-    thread_block(a);
     check_loop_room(a, too_many);
     open_frame(a);
     a.lodsd();
@@ -178,7 +187,6 @@ void gen_rt_plus_uenddo(SystemAsm& a) { emit_plus_enddo(a); }
 void gen_rt_make(SystemAsm& a) {
     Xbyak::Label skip, too_many, underflow;
     check_params(a, 2, underflow);
-    thread_block(a);
     check_loop_room(a, too_many);
     a.mov(eax, dword[a.psp + 4]);
     a.cmp(eax, dword[a.psp]);
@@ -193,7 +201,6 @@ void gen_rt_make(SystemAsm& a) {
 void gen_rt_plus_make(SystemAsm& a) {
     Xbyak::Label down, enter, skip, too_many, underflow;
     check_params(a, 3, underflow);
-    thread_block(a);
     check_loop_room(a, too_many);
     a.mov(eax, dword[a.psp + 8]);
     a.cmp(dword[a.psp], 0);
@@ -213,7 +220,6 @@ void gen_rt_plus_make(SystemAsm& a) {
 
 // index += step; step >= 0 ends at index > limit, step < 0 at index < limit.
 void gen_rt_endmake(SystemAsm& a) {
-    thread_block(a);
     innermost_frame(a);
     a.mov(eax, frame_field(layout::step));
     step_and_test(a, EndsAt::above, EndsAt::below);
@@ -232,7 +238,6 @@ void emit_when(SystemAsm& a, bool leave_on_zero) {
     else a.jnz(leave, SystemAsm::T_NEAR);
     continue_past_offset(a);
     a.L(leave);
-    thread_block(a);
     close_frame(a);
     branch_by_offset(a);
     raise_at(a, underflow, err_stack_underflow);

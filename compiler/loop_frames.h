@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "kernel/machine.h"
+#include "kernel/running_thread.h"
 
 namespace kalvo {
 
@@ -79,6 +80,11 @@ extern ThreadControl thread_control[max_threads];
 
 // The address of thread 0's block, for machine code.
 inline uint32_t thread_control_address() { return uint32_t(uintptr_t(&thread_control[0])); }
+
+// The blocks as the running thread's copy of its innermost frame sees them.
+inline LoopBlocks thread_loop_blocks() {
+    return {thread_control_address(), thread_control_layout::stride_shift, thread_control_layout::frame_shift};
+}
 
 // Both depths of one thread to 0 (the thread ended or was killed).
 void reset_thread_control(uint32_t thread);

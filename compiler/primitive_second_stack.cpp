@@ -38,19 +38,19 @@ void emit_check(SystemAsm& a) {
     a.push(eax);
     a.push(ecx);
     a.mov(ecx, dword[a.rsp + 8]);
-    a.movzx(eax, byte[ecx]);
-    a.shl(eax, 2);
-    a.neg(eax);
-    a.mov(ecx, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
-    a.add(eax, top_slot(ecx));
-    // Pointer above top - 4k: fewer than k cells.
-    a.cmp(pointer_slot(ecx), eax);
-    a.ja(underflow);
+    a.movzx(ecx, byte[ecx]);
+    a.mov(eax, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
+    a.shl(ecx, 2);
+    a.add(ecx, pointer_slot(eax));
+    // Pointer + 4k above the top: fewer than k cells. The pops keep the
+    // flags of the compare.
+    a.cmp(ecx, top_slot(eax));
     a.pop(ecx);
     a.pop(eax);
+    a.ja(underflow);
     a.ret();
     a.L(underflow);
-    a.add(a.rsp, 12);
+    a.add(a.rsp, 4);
     a.mov(eax, int(err_second_underflow));
     a.jmp_routine(system_routines().raise_error);
 }
@@ -99,6 +99,8 @@ void emit_r_word(SystemAsm& a, uint8_t cells, Body body) {
     a.db(check_count_modrm);
     body(a);
     if (!lay_down) return;
+    // Every r-word calls it: a cache line of its own.
+    a.align(64);
     a.L(own_check);
     check_routine = a.here();
     emit_check(a);

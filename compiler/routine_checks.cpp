@@ -1,6 +1,7 @@
 #include "compiler/routine_checks.h"
 
 #include "kernel/machine.h"
+#include "kernel/running_thread.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 
@@ -9,8 +10,7 @@ namespace kalvo {
 using namespace Xbyak::util;
 
 void emit_entry_check(SystemAsm& a, uint32_t cells, Xbyak::Label& underflow) {
-    a.mov(ecx, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
-    a.mov(ecx, dword[ecx * 4 + KALVO_SYSVAR_ADDR(ParamStackTop)]);
+    a.mov(ecx, a.var(running_param_top_address()));
     a.sub(ecx, a.psp);
     if (cells == 0) return;
     // Signed: a pointer above the top is a negative depth.

@@ -1,6 +1,15 @@
 // The string instructions need ESI and EDI, the parameter-stack and
 // data-directory registers: ESI is saved on the return stack for the copy,
 // EDI reloaded from DdirArea afterwards. A count of 0 or less moves nothing.
+//
+// Every copy runs upward (rep movsb with the direction flag clear), the
+// direction in which the processor moves whole lines at a time; copying
+// downward it moves a byte or a cell at a time. An overlapping move to a
+// higher address, which must not overwrite bytes before it has read them,
+// is done in pieces from the top down instead: each piece is read whole
+// before it is written (through a bounce buffer when the distance is
+// shorter than a piece), and it is written only over bytes already copied
+// or over its own.
 #include "data/block_move.h"
 
 #include "compiler/primitive_memory.h"
@@ -26,6 +35,50 @@ void emit_last_byte_bound(SystemAsm& a) {
     emit_data_bound_ebx(a);
 }
 
+// The pieces of an overlapping move to a higher address, and the buffer
+// that a piece goes through when the distance is shorter. Taken with the
+// program's data at start-up.
+constexpr uint32_t piece_size = 16384;
+alignas(64) uint8_t bounce[piece_size];
+
+// ECX bytes from ESI to EDI, upward.
+void emit_move_up(SystemAsm& a) {
+    a.rep();
+    a.movsb();
+}
+
+// EAX = dest, EDX = src, ECX = n > 0, src < dest < src + n: the pieces from
+// the top down, with EBX the bytes below the current piece and EBP the
+// piece's size (both kept on the return stack meanwhile).
+void emit_overlapping_move_down(SystemAsm& a) {
+    Xbyak::Label piece, direct, next;
+    a.push(ebx);
+    a.push(ebp);
+    a.mov(ebx, ecx);
+    a.L(piece);
+    a.mov(ebp, piece_size);
+    a.cmp(ebx, ebp);
+    a.cmovb(ebp, ebx);
+    a.sub(ebx, ebp);
+    a.lea(esi, ptr[edx + ebx]);
+    a.mov(ecx, eax);
+    a.sub(ecx, edx);
+    a.cmp(ecx, piece_size);
+    a.jae(direct);
+    a.mov(edi, uint32_t(uintptr_t(bounce)));
+    a.mov(ecx, ebp);
+    emit_move_up(a);
+    a.mov(esi, uint32_t(uintptr_t(bounce)));
+    a.L(direct);
+    a.lea(edi, ptr[eax + ebx]);
+    a.mov(ecx, ebp);
+    emit_move_up(a);
+    a.test(ebx, ebx);
+    a.jnz(piece);
+    a.pop(ebp);
+    a.pop(ebx);
+}
+
 void emit_bmove(SystemAsm& a, bool checked) {
     Xbyak::Label done, upward, copied;
     a.call_routine(system_routines().stack_params[3]);
@@ -37,39 +90,19 @@ void emit_bmove(SystemAsm& a, bool checked) {
     a.jle(done, Xbyak::CodeGenerator::T_NEAR);
     if (checked) emit_last_byte_bound(a);
     a.push(a.psp);
-    a.mov(edi, eax);
+    // Upward whenever the source is not below the destination, or the
+    // destination lies beyond the source's last byte.
     a.mov(esi, edx);
-    a.cmp(esi, edi);
-    a.ja(upward);
-    // Source at or below the destination: from the last byte down, the odd
-    // bytes at the top first, then whole cells. Each cell is read before it
-    // is written and every lower cell lies below what was written, so any
-    // overlap copies right.
-    a.lea(esi, ptr[esi + ecx - 1]);
-    a.lea(edi, ptr[edi + ecx - 1]);
-    a.std();
-    a.mov(edx, ecx);
-    a.and_(ecx, 3);
-    a.rep();
-    a.movsb();
-    a.mov(ecx, edx);
-    a.shr(ecx, 2);
-    a.sub(esi, 3);
-    a.sub(edi, 3);
-    a.rep();
-    a.movsd();
-    a.cld();
+    a.mov(edi, eax);
+    a.sub(edi, edx);
+    a.jbe(upward);
+    a.cmp(edi, ecx);
+    a.jae(upward);
+    emit_overlapping_move_down(a);
     a.jmp(copied);
-    // Source above: from the first byte up, whole cells first.
     a.L(upward);
-    a.mov(edx, ecx);
-    a.shr(ecx, 2);
-    a.rep();
-    a.movsd();
-    a.mov(ecx, edx);
-    a.and_(ecx, 3);
-    a.rep();
-    a.movsb();
+    a.mov(edi, eax);
+    emit_move_up(a);
     a.L(copied);
     a.pop(a.psp);
     a.mov(a.ddir, a.var(KALVO_SYSVAR_ADDR(DdirArea)));

@@ -2,6 +2,7 @@
 
 #include "kernel/error_numbers.h"
 #include "kernel/machine.h"
+#include "kernel/running_thread.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_vars.h"
 
@@ -11,10 +12,7 @@ namespace {
 using namespace Xbyak::util;
 
 // EAX = the running thread's parameter-stack top.
-void emit_stack_top(SystemAsm& a) {
-    a.mov(eax, a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
-    a.mov(eax, dword[eax * 4 + KALVO_SYSVAR_ADDR(ParamStackTop)]);
-}
+void emit_stack_top(SystemAsm& a) { a.mov(eax, a.var(running_param_top_address())); }
 
 // The checks keep every register: compiled code holds values in EAX across
 // them (dup with ?safe on). A failing check drops the saved EAX and its own

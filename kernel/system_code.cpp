@@ -2,6 +2,7 @@
 
 #include "kernel/ctrl_break.h"
 #include "kernel/errors.h"
+#include "kernel/running_thread.h"
 #include "kernel/stack_checks.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_vars.h"
@@ -71,6 +72,7 @@ void emit_enter_forth(SystemAsm& a) {
     a.jnz(nested);
     a.mov(a.var(interpreter_entry_address()), a.rsp);
     a.L(nested);
+    emit_reload_running_thread(a, ecx, edx);
     a.cld();
     a.call(eax);
     routines.forth_return = a.here();
@@ -137,8 +139,11 @@ uint32_t emit_routine(SystemAsm& a, Emit emit) {
     return start;
 }
 
+// The checks' paths that pass are shorter than 32 bytes: aligned to 32,
+// none of them straddles two cache lines.
 template <class Emit>
 uint32_t emit_shared(SystemAsm& a, SharedRoutine id, Emit emit) {
+    a.align(32);
     uint32_t start = emit_routine(a, emit);
     shared_ranges[id] = {start, a.here() - 1};
     return start;
@@ -167,17 +172,28 @@ void emit_checks_and_hold_off(SystemAsm& a) {
     routines.ctrl_break_off = emit_shared(a, shared_ctrl_break_off, emit_ctrl_break_off);
     routines.ctrl_break_restore =
         emit_shared(a, shared_ctrl_break_restore, [=](SystemAsm& s) { emit_ctrl_break_restore(s, raise); });
+    routines.reload_running_thread = emit_routine(a, [](SystemAsm& s) {
+        s.push(ecx);
+        s.push(edx);
+        emit_reload_running_thread(s, ecx, edx);
+        s.pop(edx);
+        s.pop(ecx);
+        s.ret();
+    });
 }
 
 }  // namespace
 
 // A stub from generated code into a C++ word body. On the way back a break
-// that came while the body ran is taken, if nothing holds it off.
+// that came while the body ran is taken, if nothing holds it off. The body
+// may have switched threads or changed a loop depth: the running thread's
+// copies are made again.
 void emit_cxx_stub(SystemAsm& a, void (*body)()) {
     emit_enter_cxx(a);
     a.call_cxx(reinterpret_cast<const void*>(body));
     a.mov(a.psp, a.var(KALVO_SYSVAR_ADDR(ForthParamSp)));
     a.mov(a.rsp, a.var(KALVO_SYSVAR_ADDR(ForthReturnSp)));
+    emit_reload_running_thread(a, ecx, edx);
     a.cmp(byte[KALVO_SYSVAR_ADDR(BreakPending)], 0);
     a.jne(reinterpret_cast<const void*>(uintptr_t(routines.pending_break)));
     a.ret();

@@ -27,6 +27,12 @@ struct SystemRoutines {
     uint32_t stack_params[9];     // ?Stack1Param .. ?Stack8Param at index 1..8
     uint32_t ctrl_break_off;      // CtrlBreak_off
     uint32_t ctrl_break_restore;  // CtrlBreak_restore: keeps the flags
+
+    // Makes the running thread's copies again (kernel/running_thread.h);
+    // keeps every register but the flags. Machine code that switches
+    // threads calls it once ActiveThreadNo and the stacks are the new
+    // thread's.
+    uint32_t reload_running_thread;
 };
 
 // The shared routines that words of the table name (Impl::routine, the

@@ -79,6 +79,32 @@ TEST_F(DataWords, BmoveCopiesOverlappingAreasInBothDirections) {
     }
 }
 
+// Moves to a higher address over long overlapping areas go in pieces from
+// the top down, through a buffer when the distance is short: every distance
+// and length below copies what memmove copies, and nothing beyond the count.
+TEST(DataWordsLong, BmoveMatchesMemmoveOverLongOverlappingAreas) {
+    boot({"-m2000"});
+    constexpr uint32_t size = 70000;
+    Allotted block = allot_record(size, BlockKind::plain);
+    std::vector<uint8_t> expected(size);
+    struct Case {
+        uint32_t dest, src, n;
+    };
+    const Case cases[] = {
+        {1, 0, 65535},       {3, 0, 40001},      {4999, 0, 60000},  {16383, 1, 50000},
+        {16384, 0, 50000},   {16385, 0, 50000},  {20000, 3, 49000}, {30000, 0, 16384},
+        {2, 0, 16385},       {0, 1, 65535},      {1000, 0, 1000},   {100, 0, 16384 * 3},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t i = 0; i < size; ++i) expected[i] = bytes(block.address)[i] = uint8_t(i * 7 + i / 251);
+        std::memmove(&expected[c.dest], &expected[c.src], c.n);
+        EXPECT_EQ(run_word("bmove", {cell(block.address + c.dest), cell(block.address + c.src), cell(c.n)}),
+                  Stack{});
+        EXPECT_EQ(std::memcmp(bytes(block.address), expected.data(), size), 0)
+            << c.dest << " " << c.src << " " << c.n;
+    }
+}
+
 TEST_F(DataWords, BmoveKeepsTheRegistersOfTheCaller) {
     std::vector<int32_t> below{11, 22};
     Stack input = below;
