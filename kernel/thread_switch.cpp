@@ -2,11 +2,12 @@
 
 #include "kernel/ctrl_break.h"
 #include "kernel/errors.h"
+#include "kernel/idle_wait.h"
+#include "kernel/running_thread.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 #include "kernel/system_vars.h"
 #include "kernel/thread_slots.h"
-#include "kernel/idle_wait.h"
 
 namespace kalvo {
 
@@ -67,6 +68,9 @@ void emit_continue_next(SystemAsm& a, uint32_t pending_break) {
     a.je(scan);
     a.L(found);
     a.mov(a.var(KALVO_SYSVAR_ADDR(ActiveThreadNo)), ecx);
+    // The copies that the loop words and the checks read are the next
+    // thread's from here on.
+    emit_reload_running_thread(a, eax, edx);
     emit_slot_of_ecx(a);
     emit_load_cached(a);
     a.mov(a.rsp, field(layout::return_sp));

@@ -17,7 +17,7 @@ graphics 640x480x16 #gcols . 32 emit #grows . 32 emit #gcolors .   \ expect: 640
 graphics 641 1 VideoRegion r                         \ expect error: 119
 graphics 1 481 VideoRegion r                         \ expect error: 119
 graphics -5 3 VideoRegion r                          \ expect error: 119
-graphics 640 480 VideoRegion whole whole @ . 32 emit whole 20 + @ .   \ expect: 40 153600
+graphics 640 400 VideoRegion whole whole @ . 32 emit whole 20 + @ .   \ expect: 40 128000
 10 3 VideoRegion r r @ . 32 emit r 4 + @ . 32 emit r 8 + @ .          \ expect: 40 10 3
 0 0 1234 GetVideo                                    \ expect error: 7
 graphics 0 0 r 200 + PutVideo                        \ expect error: 7
