@@ -28,8 +28,7 @@ INSTANTIATE_TEST_SUITE_P(Editions, EachEdition, ::testing::ValuesIn(editions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The program, a part per row: what it defines, the phrase of its entry
-// word that uses it, and what that phrase prints in the application. A
-// string and a thread join as a row each.
+// word that uses it, and what that phrase prints in the application.
 struct Part {
     const char* definitions;
     const char* phrase;
@@ -70,6 +69,11 @@ const Part program[] = {
     {": words3 \" 12ab\" 0 $convnb . . space f2 1 3 fs $CopyChars fs type space f2 0 0 ds $CopyToChar ds type "
      "space \" xy\" f2 1 $replace f2 type ;",
      "words3", "122 ELL HELLO HxyLO"},
+    // Threads: two started by the application take turns with it through
+    // Yield, each with its copy of the parameter it was given.
+    {": tshow 3 times dup . Yield endtimes drop ; : tround 1 1 NewThread tshow drop "
+     "2 1 NewThread tshow drop 3 times 0 . Yield endtimes NbThreads . ;",
+     "tround", "0120120123"},
     // The application's own command line.
     {"", "#cmdargs . space 1 cmdargs$ type", "2 second"},
     {"", "counter @ 1 + counter ! counter @ .", "43"},
