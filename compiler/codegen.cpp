@@ -4,6 +4,7 @@
 #include "compiler/asm/branches.h"
 #include "compiler/asm/moves.h"
 #include "compiler/compiled_checks.h"
+#include "compiler/tier_hooks.h"
 #include "kernel/errors.h"
 #include "kernel/system_vars.h"
 #include "kernel/word_records.h"
@@ -40,6 +41,12 @@ void compile_found_word(uint32_t word_offset) {
     if (!(w->Attributes & attr::system) && cross_reference_recorder) {
         int32_t caller = voc_record(sys.CurrentVoc)->LastWord;
         if (caller >= 0) cross_reference_recorder(uint32_t(caller), word_offset);
+    }
+    // The tier may compile the word in line instead: no call to end the
+    // definition with a jump then.
+    if (tier::hooks.call && tier::hooks.call(w->Code)) {
+        sys.LastCallTarget = 0;
+        return;
     }
     compile_call(w->Code);
     sys.LastCallTarget = w->Code;

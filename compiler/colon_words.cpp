@@ -10,6 +10,7 @@
 #include "compiler/dual_mode.h"
 #include "compiler/exit_list.h"
 #include "compiler/structures.h"
+#include "compiler/tier_hooks.h"
 #include "dictionary/dictionary.h"
 #include "input/scanner.h"
 #include "kernel/ctrl_break.h"
@@ -58,6 +59,7 @@ void word_colon() {
     sys.LastCallTarget = 0;
     sys.State = state_compile;
     sys.OptBarrier = 0;
+    tier::notify(tier::hooks.definition_opened);
     reset_definition_flags();
     WordRecord* w = word_record(word);
     w->Creator = 0;

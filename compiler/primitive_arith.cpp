@@ -15,6 +15,7 @@
 #include "compiler/dual_mode.h"
 #include "compiler/literal_folding.h"
 #include "compiler/primitives.h"
+#include "compiler/tier_hooks.h"
 #include "kernel/error_numbers.h"
 #include "kernel/errors.h"
 #include "kernel/system_asm.h"
@@ -255,7 +256,10 @@ void compile_negate() {
 void compile_plus() { compile_folding(plus_word); }
 void compile_minus() { compile_folding(minus_word); }
 void compile_star() { compile_folding(star_word); }
-void compile_slash() { compile_folding(slash_word); }
+void compile_slash() {
+    if (tier::hooks.slash && tier::hooks.slash()) return;
+    compile_folding(slash_word);
+}
 void compile_min() { compile_folding(min_word); }
 void compile_max() { compile_folding(max_word); }
 void compile_umin() { compile_folding(umin_word); }

@@ -7,6 +7,7 @@
 #include "compiler/compiled_checks.h"
 #include "compiler/dual_mode.h"
 #include "compiler/primitives.h"
+#include "compiler/tier_hooks.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 
@@ -118,6 +119,7 @@ void compile_above() { compile_copy_of(2); }
 
 void compile_swap() {
     using namespace x86;
+    if (tier::hooks.swap && tier::hooks.swap()) return;
     compile_safe_prefix(2);
     mov(eax, dword_at(psp));
     xchg(dword_at(psp, 4), eax);

@@ -1,0 +1,28 @@
+// The loop-frame register of the optimising tier. Inside a do loop the
+// tier keeps the address of the running thread's innermost loop frame in
+// ECX, so that i ... m are single loads and the loop's end is in line. The
+// register is a cache of what the loop words compute from ActiveThreadNo
+// and the loop depth: the frame in memory stays the only state. The tier
+// trusts ECX at HERE only while nothing but its own code, which keeps ECX,
+// has been emitted since it last knew ECX: any other code (a call, hex
+// code, a primitive's default form) and any branch target make it load
+// the address again where it next needs it.
+#pragma once
+#include <cstdint>
+
+#include "compiler/asm/operands.h"
+
+namespace kalvo::optimiser {
+
+inline constexpr x86::Reg frame_reg = x86::ecx;
+
+// Whether ECX holds the innermost frame's address at HERE.
+bool frame_known();
+// Emits the load of ECX (EAX used); known after.
+void load_frame();
+// ECX holds the frame at HERE when it did before the tier's code just
+// emitted (which keeps ECX): call with what frame_known() said before it.
+void frame_kept(bool was_known);
+void forget_frame();
+
+}  // namespace kalvo::optimiser

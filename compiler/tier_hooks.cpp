@@ -1,0 +1,7 @@
+#include "compiler/tier_hooks.h"
+
+namespace kalvo::tier {
+
+Hooks hooks;
+
+}  // namespace kalvo::tier
