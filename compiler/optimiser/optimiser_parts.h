@@ -20,6 +20,9 @@ void loop_entered();
 bool loop_closed(uint32_t start, bool plus);
 bool call_in_line(uint32_t target);
 
+// Calls of a user's child (child_calls.cpp).
+bool inline_child_call(uint32_t target);
+
 // Stack words and division (stack_code.cpp).
 bool compile_swap();
 bool compile_slash();

@@ -124,4 +124,9 @@ void ja_over(uint8_t bytes) {
     emit_byte(bytes);
 }
 
+void jmp_over(uint8_t bytes) {
+    emit_byte(0xEB);
+    emit_byte(bytes);
+}
+
 }  // namespace kalvo::optimiser

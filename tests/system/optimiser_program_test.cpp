@@ -257,6 +257,27 @@ TEST_P(OptimiserDifferential, RandomProgramsPrintTheSameWithAndWithoutTheTier) {
 
 INSTANTIATE_TEST_SUITE_P(Shards, OptimiserDifferential, ::testing::Range(0, differential_shards));
 
+// Sessions whose every report must read the same with the tier: errors in
+// the run-time part of a child that the tier calls in line (the calls
+// named), a child pushing onto a full stack, a dynamic child, whose calls
+// stay calls, before and after its block, and the loop indices' errors.
+TEST(OptimisedCalls, ReportTheSameAsTheDefaultCode) {
+    const std::string session =
+        "-1 ?iarithoverflow ! : array build> allot drop does> swap 1073741824 * + ; 0 ?iarithoverflow !\n"
+        "4 array big\n"
+        ": at2 2 big drop ; : at0 0 big @ ; at0 . at2\n"
+        ": deep 13 0 do i loop 0 big 0 big 0 big ; deep\n"
+        "dynamic array dyn : grab 4 alloc dyn ; : fetch 0 dyn @ ; fetch\n"
+        "grab 7 0 dyn ! fetch .\n"
+        ": j-out 3 0 do j loop ; j-out\n"
+        ": m-in 1 0 do 1 0 do 1 0 do 1 0 do 1 0 do m k + loop loop loop loop loop ; m-in .S\n"
+        ": full 14 0 do i loop 0 1 do i loop ; full\n";
+    ProgramRun plain = run_session(session, {});
+    ProgramRun tier = run_session(session, {"-O"});
+    EXPECT_NE(plain.output.find("Calls: big at2 interpret"), std::string::npos) << plain.output;
+    EXPECT_EQ(plain.output, tier.output);
+}
+
 // The break key ends a loop that the tier compiled, and the session goes on.
 TEST(OptimisedLoops, TheBreakKeyStopsThem) {
     const char* loops[] = {
