@@ -42,13 +42,9 @@ void compile_found_word(uint32_t word_offset) {
         int32_t caller = voc_record(sys.CurrentVoc)->LastWord;
         if (caller >= 0) cross_reference_recorder(uint32_t(caller), word_offset);
     }
-    // The tier may compile the word in line instead: no call to end the
-    // definition with a jump then.
-    if (tier::hooks.call && tier::hooks.call(w->Code)) {
-        sys.LastCallTarget = 0;
-        return;
-    }
-    compile_call(w->Code);
+    // The tier may compile the word in line instead (and gives the call
+    // back at `;` when the definition ends with it).
+    if (!tier::hooks.call || !tier::hooks.call(w->Code)) compile_call(w->Code);
     sys.LastCallTarget = w->Code;
 }
 

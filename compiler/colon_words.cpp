@@ -75,6 +75,7 @@ void word_semicolon() {
     WordRecord* def = open_definition();
     if (!def) raise_error(err_bad_brackets);
 
+    tier::notify(tier::hooks.definition_closing);
     bool has_exit = exit_list_count() != 0;
     resolve_exits();
     bool epilogue = compile_automatic_release();

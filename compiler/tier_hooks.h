@@ -33,6 +33,9 @@ struct Hooks {
     bool (*loop_closed)(uint32_t start, bool plus) = nullptr;
     // A call of a found word's code: true when the tier emitted it in line.
     bool (*call)(uint32_t target) = nullptr;
+    // `;` is about to end the definition: a call that the tier compiled in
+    // line as the last code becomes the call again, for the tail jump.
+    void (*definition_closing)() = nullptr;
 };
 
 extern Hooks hooks;

@@ -46,13 +46,32 @@ bool is_child_head(uint32_t code, uint32_t& addr_field) {
     return (*reinterpret_cast<const uint8_t*>(uintptr_t(flags)) & data_flag::dynamic) == 0;
 }
 
+// The newest call compiled in line, where it starts and ends.
+struct InlineCall {
+    uint32_t start, end, target;
+};
+InlineCall last = {0, 0, 0};
+
 }  // namespace
+
+void child_calls_reset() { last = {0, 0, 0}; }
+
+// A definition that ends with the call ends as the default code does, with
+// the call that `;` makes its tail jump, so that a report from the child
+// names the same calls.
+void child_call_at_end() {
+    if (last.end == 0 || last.end != code_here_address() || !tier_active()) return;
+    retract_code_to(last.start);
+    x86::call(last.target);
+    last = {0, 0, 0};
+}
 
 bool inline_child_call(uint32_t target) {
     using namespace x86;
     uint32_t addr_field;
     if (target < sys.CodeBase || target + tail_return >= code_here_address() || !is_child_head(target, addr_field))
         return false;
+    uint32_t start = code_here_address();
     mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
     lea(edx, psp, int32_t(param_stack_size - cell_size));
     cmp_scaled(edx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
@@ -64,6 +83,7 @@ bool inline_child_call(uint32_t target) {
     jmp_over(uint8_t(near_call_size));
     patch(full, code_here_address());
     call(target);
+    last = {start, code_here_address(), target};
     return true;
 }
 

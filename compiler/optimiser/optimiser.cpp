@@ -17,6 +17,7 @@ void definition_opened() {
     optimiser::forget_frame();
     optimiser::loops_reset();
     optimiser::comparisons_reset();
+    optimiser::child_calls_reset();
 }
 
 }  // namespace
@@ -48,6 +49,7 @@ void optimiser_install(bool on) {
     tier::hooks.loop_entered = optimiser::loop_entered;
     tier::hooks.loop_closed = optimiser::loop_closed;
     tier::hooks.call = optimiser::call_in_line;
+    tier::hooks.definition_closing = optimiser::child_call_at_end;
 }
 
 bool optimiser_on() { return installed; }

@@ -22,6 +22,8 @@ bool call_in_line(uint32_t target);
 
 // Calls of a user's child (child_calls.cpp).
 bool inline_child_call(uint32_t target);
+void child_call_at_end();
+void child_calls_reset();
 
 // Stack words and division (stack_code.cpp).
 bool compile_swap();

@@ -259,13 +259,16 @@ INSTANTIATE_TEST_SUITE_P(Shards, OptimiserDifferential, ::testing::Range(0, diff
 
 // Sessions whose every report must read the same with the tier: errors in
 // the run-time part of a child that the tier calls in line (the calls
-// named), a child pushing onto a full stack, a dynamic child, whose calls
+// named, a definition that ends with the call ending in the tail jump),
+// a child pushing onto a full stack, a dynamic child, whose calls
 // stay calls, before and after its block, and the loop indices' errors.
 TEST(OptimisedCalls, ReportTheSameAsTheDefaultCode) {
     const std::string session =
         "-1 ?iarithoverflow ! : array build> allot drop does> swap 1073741824 * + ; 0 ?iarithoverflow !\n"
         "4 array big\n"
         ": at2 2 big drop ; : at0 0 big @ ; at0 . at2\n"
+        ": at2t 2 big ; at2t\n"
+        ": at2c 1 if 2 big then ; at2c\n"
         ": deep 13 0 do i loop 0 big 0 big 0 big ; deep\n"
         "dynamic array dyn : grab 4 alloc dyn ; : fetch 0 dyn @ ; fetch\n"
         "grab 7 0 dyn ! fetch .\n"
