@@ -144,6 +144,7 @@ void word_close_hex() {
     require_compile_state();
     if (!sys.HexMode) raise_error(err_hex_not_open);
     sys.HexMode = 0;
+    tier::notify(tier::hooks.hex_code_closed);
 }
 
 namespace {

@@ -14,6 +14,8 @@ struct Hooks {
     // `:` opened a definition; any branch target was marked (OptBarrier).
     void (*definition_opened)() = nullptr;
     void (*branch_target)() = nullptr;
+    // ]] closed hex code: the tier assumes nothing about the registers.
+    void (*hex_code_closed)() = nullptr;
     // swap and / in compile state: true when the tier emitted them.
     bool (*swap)() = nullptr;
     bool (*slash)() = nullptr;

@@ -75,14 +75,19 @@ bool inline_child_call(uint32_t target) {
     mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
     lea(edx, psp, int32_t(param_stack_size - cell_size));
     cmp_scaled(edx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
-    Patch full = jcc_forward(Cond::be, Width::rel8);
+    // The call of the child comes first, so that the last call is never
+    // the child's own: `;` cannot take the one of the full stack for its
+    // tail jump.
+    Patch room = jcc_forward(Cond::a, Width::rel8);
+    call(target);
+    uint32_t skip = code_here_address();
+    jmp_over(0);
+    patch(room, code_here_address());
     mov(eax, dword_at(ddir, int32_t(addr_field)));
     sub(psp, 4);
     mov(dword_at(psp), eax);
     call(target + tail_call);
-    jmp_over(uint8_t(near_call_size));
-    patch(full, code_here_address());
-    call(target);
+    rewrite_code_byte(skip + 1, uint8_t(code_here_address() - (skip + 2)));
     last = {start, code_here_address(), target};
     return true;
 }

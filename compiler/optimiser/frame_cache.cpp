@@ -2,6 +2,7 @@
 
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/loop_frames.h"
+#include "compiler/optimiser/register_use.h"
 #include "compiler/optimiser/tier_code.h"
 #include "kernel/system_vars.h"
 
@@ -13,7 +14,18 @@ uint32_t known_at = 0;
 
 }  // namespace
 
-bool frame_known() { return known_at != 0 && known_at == code_here_address(); }
+// Code emitted since by others is accepted when it cannot have changed
+// ECX (compiler/optimiser/register_use.h).
+bool frame_known() {
+    uint32_t here = code_here_address();
+    if (known_at == 0 || here < known_at) return false;
+    if (here != known_at && !code_keeps_ecx(known_at, here)) {
+        known_at = 0;
+        return false;
+    }
+    known_at = here;
+    return true;
+}
 
 // ECX = table + 128 * thread + 16 * depth, as the loop words find it.
 void load_frame() {

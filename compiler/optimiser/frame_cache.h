@@ -3,10 +3,11 @@
 // ECX, so that i ... m are single loads and the loop's end is in line. The
 // register is a cache of what the loop words compute from ActiveThreadNo
 // and the loop depth: the frame in memory stays the only state. The tier
-// trusts ECX at HERE only while nothing but its own code, which keeps ECX,
-// has been emitted since it last knew ECX: any other code (a call, hex
-// code, a primitive's default form) and any branch target make it load
-// the address again where it next needs it.
+// trusts ECX at HERE only while the code emitted since it last knew ECX is
+// its own, which keeps ECX, or straight-line code that it can read and
+// that does not write ECX (the default forms of most primitives): a call,
+// hex code, anything it cannot read and any branch target make it load the
+// address again where it next needs it.
 #pragma once
 #include <cstdint>
 

@@ -44,7 +44,8 @@ void comparison_emitted(uint32_t start, x86::Cond skip_when_false, bool literal,
 
 bool fuse_flag_test(x86::Cond& jump_when_false) {
     using namespace x86;
-    if (!tier_active() || !unchecked() || last.end == 0 || last.end != code_here_address()) return false;
+    if (!tier_active() || !unchecked() || last.end == 0 || last.end != code_here_address() || sys.HexMode)
+        return false;
     uint32_t floor = definition_code_start();
     uint32_t barrier = sys.CodeBase + sys.OptBarrier;
     if (barrier > floor) floor = barrier;

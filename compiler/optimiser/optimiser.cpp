@@ -42,6 +42,7 @@ void optimiser_install(bool on) {
     optimiser::loops_install();
     tier::hooks.definition_opened = definition_opened;
     tier::hooks.branch_target = optimiser::forget_frame;
+    tier::hooks.hex_code_closed = optimiser::forget_frame;
     tier::hooks.swap = optimiser::compile_swap;
     tier::hooks.slash = optimiser::compile_slash;
     tier::hooks.comparison = optimiser::comparison_emitted;

@@ -37,3 +37,5 @@ grab 0 tmp drop
 : churn release dust grab ;
 0 moved : t25 0 20 0 do i 10 = if churn then i moved @ + loop ; t25 swap 0 moved = .S depth drops    \ expect: Stack: 2470 0
 : t26 0 20 0 do churn i moved @ + loop ; t26 .       \ expect: 2470
+: t27 0 5 0 do [[ 31 C9 ]] i + loop ; t27 .          \ expect: 10
+: t28 0 3 0 do 4 0 do i j * + dup 1 and if 1 + then loop loop ; t28 .    \ expect: 20
