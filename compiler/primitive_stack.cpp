@@ -4,6 +4,7 @@
 // is on.
 #include "compiler/asm/arithmetic.h"
 #include "compiler/asm/moves.h"
+#include "compiler/buffer/code_buffer.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/dual_mode.h"
 #include "compiler/primitives.h"
@@ -113,7 +114,11 @@ void compile_copy_of(uint32_t depth) {
 
 }  // namespace
 
-void compile_dup() { compile_copy_of(0); }
+void compile_dup() {
+    uint32_t start = code_here_address();
+    compile_copy_of(0);
+    if (tier::hooks.dup) tier::hooks.dup(start);
+}
 void compile_over() { compile_copy_of(1); }
 void compile_above() { compile_copy_of(2); }
 

@@ -16,6 +16,8 @@ struct Hooks {
     void (*branch_target)() = nullptr;
     // ]] closed hex code: the tier assumes nothing about the registers.
     void (*hex_code_closed)() = nullptr;
+    // A dup was just emitted from start to HERE.
+    void (*dup)(uint32_t start) = nullptr;
     // swap and / in compile state: true when the tier emitted them.
     bool (*swap)() = nullptr;
     bool (*slash)() = nullptr;

@@ -18,6 +18,7 @@ void definition_opened() {
     optimiser::loops_reset();
     optimiser::comparisons_reset();
     optimiser::child_calls_reset();
+    optimiser::swaps_reset();
 }
 
 }  // namespace
@@ -46,6 +47,7 @@ void optimiser_install(bool on) {
     tier::hooks.swap = optimiser::compile_swap;
     tier::hooks.slash = optimiser::compile_slash;
     tier::hooks.comparison = optimiser::comparison_emitted;
+    tier::hooks.dup = optimiser::dup_emitted;
     tier::hooks.flag_test = optimiser::fuse_flag_test;
     tier::hooks.loop_entered = optimiser::loop_entered;
     tier::hooks.loop_closed = optimiser::loop_closed;

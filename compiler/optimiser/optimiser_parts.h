@@ -28,10 +28,12 @@ void child_calls_reset();
 // Stack words and division (stack_code.cpp).
 bool compile_swap();
 bool compile_slash();
+void swaps_reset();
 
 // A comparison fused with the flag test that consumes it (fused_tests.cpp).
 void comparison_emitted(uint32_t start, x86::Cond skip_when_false, bool literal, int32_t value);
 bool fuse_flag_test(x86::Cond& jump_when_false);
 void comparisons_reset();
+void dup_emitted(uint32_t start);
 
 }  // namespace kalvo::optimiser

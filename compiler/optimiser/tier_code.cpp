@@ -103,6 +103,11 @@ void and_imm(x86::Reg r, int32_t value) { alu_imm(4, r, value); }
 void add_imm(x86::Reg r, int32_t value) { alu_imm(0, r, value); }
 void cmp_imm(x86::Reg r, int32_t value) { alu_imm(7, r, value); }
 
+void test_imm(x86::Reg r, int32_t value) {
+    register_operand(0xF7, 0, r);
+    emit_dword(uint32_t(value));
+}
+
 void dec_at(x86::Reg base, int32_t disp) {
     emit_byte(0xFF);
     emit_byte(modrm(2, 1, num(base)));

@@ -30,6 +30,8 @@ void add_reg(x86::Reg dst, x86::Reg src);
 void and_imm(x86::Reg r, int32_t value);
 void add_imm(x86::Reg r, int32_t value);
 void cmp_imm(x86::Reg r, int32_t value);
+// test r32, imm32
+void test_imm(x86::Reg r, int32_t value);
 // dec dword [base + disp32]
 void dec_at(x86::Reg base, int32_t disp);
 // add r32, [base + disp]; sub r32, [base + disp]

@@ -87,7 +87,8 @@ std::string call_of(const char* name) {
 }
 
 // With -O the loop words, the loop indices, swap and / by a literal are in
-// line; the results are the default code's.
+// line, swap op swap works on the second cell, a comparison or a dup and
+// a mask feed the branch's test; the results are the default code's.
 TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
     struct Case {
         const char* definition;
@@ -106,6 +107,10 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": t / ;", {-100, 7}, {"xchg"}, "idiv ebx"},
         {": t < if 1 else 2 then ;", {3, 4}, {"dec"}, "lea esi,[esi+0x4]"},
         {": t 5 >= if 1 else 2 then ;", {3}, {"dec"}, "cmp eax,0x5"},
+        {": t swap 1 + swap ;", {5, 9}, {"mov edx"}, "inc DWORD PTR [esi+0x4]"},
+        {": t swap -300 and swap ;", {-1, 9}, {"mov edx"}, "and DWORD PTR [esi+0x4],0xfffffed4"},
+        {": t dup 7 < if 1 else 2 then ;", {3}, {"lods"}, "cmp eax,0x7"},
+        {": t dup 1 and if 1 else 2 then ;", {3}, {"lods"}, "test eax,0x1"},
     };
     for (const Case& c : cases) {
         Stack plain;

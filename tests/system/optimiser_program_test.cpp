@@ -128,6 +128,10 @@ private:
             word(indices[reach], 0, 1);
         } else if (kind == 8 && loops > 0 && room >= 1) {
             word("h2", 1, 1);
+        } else if (kind == 8 && room >= 2) {
+            static constexpr const char* second[] = {"swap 1 + swap", "swap -1 + swap", "swap 300 - swap",
+                                                     "swap 7 and swap", "swap negate swap", "swap 1 - swap"};
+            word(second[pick(0, 5)], 2, 2);
         } else if (room >= 1) {
             word("drop", 1, 0);
         } else {
@@ -151,8 +155,9 @@ private:
             word("over over", 0, 2);
             word(tests[pick(0, 7)], 2, 1);
         } else if (depth - floor >= 1 && chance(60)) {
-            static constexpr const char* with[] = {"dup 0 <", "dup 3 >", "dup 0 =", "dup 1 and", "dup -5 >="};
-            word(with[pick(0, 4)], 1, 2);
+            static constexpr const char* with[] = {"dup 0 <", "dup 3 >", "dup 0 =", "dup 1 and", "dup -5 >=",
+                                                   "dup 6 and", "dup 2147483647 U<"};
+            word(with[pick(0, 6)], 1, 2);
         } else {
             word(pick(0, 1) ? "1" : "0", 0, 1);
         }

@@ -39,3 +39,8 @@ grab 0 tmp drop
 : t26 0 20 0 do churn i moved @ + loop ; t26 .       \ expect: 2470
 : t27 0 5 0 do [[ 31 C9 ]] i + loop ; t27 .          \ expect: 10
 : t28 0 3 0 do 4 0 do i j * + dup 1 and if 1 + then loop loop ; t28 .    \ expect: 20
+: t29 swap 1 + swap ; 1 2 t29 .S depth drops        \ expect: Stack: 2 2
+: t30 dup 1 and if 1 else 0 then ; 3 t30 .S depth drops    \ expect: Stack: 3 1
+: t31 dup 3 < if 1 else 0 then ; 2 t31 .S depth drops      \ expect: Stack: 2 1
+-1 ?iarithoverflow ! : t32 swap 1 + swap ; 0 ?iarithoverflow !
+2147483647 5 t32                                    \ expect error: 6
