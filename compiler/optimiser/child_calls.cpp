@@ -46,25 +46,7 @@ bool is_child_head(uint32_t code, uint32_t& addr_field) {
     return (*reinterpret_cast<const uint8_t*>(uintptr_t(flags)) & data_flag::dynamic) == 0;
 }
 
-// The newest call compiled in line, where it starts and ends.
-struct InlineCall {
-    uint32_t start, end, target;
-};
-InlineCall last = {0, 0, 0};
-
 }  // namespace
-
-void child_calls_reset() { last = {0, 0, 0}; }
-
-// A definition that ends with the call ends as the default code does, with
-// the call that `;` makes its tail jump, so that a report from the child
-// names the same calls.
-void child_call_at_end() {
-    if (last.end == 0 || last.end != code_here_address() || !tier_active()) return;
-    retract_code_to(last.start);
-    x86::call(last.target);
-    last = {0, 0, 0};
-}
 
 bool inline_child_call(uint32_t target) {
     using namespace x86;
@@ -88,7 +70,7 @@ bool inline_child_call(uint32_t target) {
     mov(dword_at(psp), eax);
     call(target + tail_call);
     rewrite_code_byte(skip + 1, uint8_t(code_here_address() - (skip + 2)));
-    last = {start, code_here_address(), target};
+    inline_call_made(start, target);
     return true;
 }
 

@@ -133,7 +133,7 @@ bool call_in_line(uint32_t target) {
         compile_loop_index(outer);
         return true;
     }
-    return inline_child_call(target);
+    return inline_ordinary_word(target) || inline_child_call(target);
 }
 
 }  // namespace kalvo::optimiser

@@ -1,5 +1,7 @@
 #include "compiler/optimiser/optimiser.h"
 
+#include "compiler/asm/branches.h"
+#include "compiler/buffer/code_buffer.h"
 #include "compiler/codegen.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/optimiser/frame_cache.h"
@@ -13,11 +15,27 @@ namespace {
 
 bool installed = false;
 
+// The newest call compiled in line, where it starts and ends.
+struct InlineCall {
+    uint32_t start, end, target;
+};
+InlineCall last_call = {0, 0, 0};
+
+// A definition that ends with a call compiled in line ends as the default
+// code does, with the call that `;` makes its tail jump, so that a report
+// from the word called names the same calls.
+void definition_closing() {
+    if (last_call.end == 0 || last_call.end != code_here_address() || !optimiser::tier_active()) return;
+    retract_code_to(last_call.start);
+    x86::call(last_call.target);
+    last_call = {0, 0, 0};
+}
+
 void definition_opened() {
+    last_call = {0, 0, 0};
     optimiser::forget_frame();
     optimiser::loops_reset();
     optimiser::comparisons_reset();
-    optimiser::child_calls_reset();
     optimiser::swaps_reset();
 }
 
@@ -31,6 +49,8 @@ bool tier_active() {
 
 bool unchecked() { return !switch_on(var_safe); }
 
+void inline_call_made(uint32_t start, uint32_t target) { last_call = {start, code_here_address(), target}; }
+
 }  // namespace optimiser
 
 void optimiser_install(bool on) {
@@ -41,6 +61,7 @@ void optimiser_install(bool on) {
         return;
     }
     optimiser::loops_install();
+    optimiser::ordinary_words_install();
     tier::hooks.definition_opened = definition_opened;
     tier::hooks.branch_target = optimiser::forget_frame;
     tier::hooks.hex_code_closed = optimiser::forget_frame;
@@ -52,7 +73,7 @@ void optimiser_install(bool on) {
     tier::hooks.loop_entered = optimiser::loop_entered;
     tier::hooks.loop_closed = optimiser::loop_closed;
     tier::hooks.call = optimiser::call_in_line;
-    tier::hooks.definition_closing = optimiser::child_call_at_end;
+    tier::hooks.definition_closing = definition_closing;
 }
 
 bool optimiser_on() { return installed; }

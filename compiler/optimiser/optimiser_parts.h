@@ -20,10 +20,16 @@ void loop_entered();
 bool loop_closed(uint32_t start, bool plus);
 bool call_in_line(uint32_t target);
 
+// The ordinary stack words in line (ordinary_words.cpp).
+void ordinary_words_install();
+bool inline_ordinary_word(uint32_t target);
+
 // Calls of a user's child (child_calls.cpp).
 bool inline_child_call(uint32_t target);
-void child_call_at_end();
-void child_calls_reset();
+
+// A call of target compiled in line from start to HERE (optimiser.cpp): a
+// definition that ends with it ends with the call again (see `;`).
+void inline_call_made(uint32_t start, uint32_t target);
 
 // Stack words and division (stack_code.cpp).
 bool compile_swap();

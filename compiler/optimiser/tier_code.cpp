@@ -80,6 +80,15 @@ void lea_indexed(x86::Reg dst, x86::Reg base, x86::Reg index, int32_t disp) {
     emit_dword(uint32_t(disp));
 }
 
+void mov_scaled(x86::Reg dst, x86::Reg index, uint32_t table) {
+    emit_byte(0x8B);
+    emit_byte(modrm(0, num(dst), rm_sib));
+    emit_byte(modrm(2, num(index), rm_absolute));
+    emit_dword(table);
+}
+
+void sub_reg(x86::Reg dst, x86::Reg src) { register_operand(0x2B, num(dst), src); }
+
 void cmp_scaled(x86::Reg r, x86::Reg index, uint32_t table) {
     emit_byte(0x3B);
     emit_byte(modrm(0, num(r), rm_sib));

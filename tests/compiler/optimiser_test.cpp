@@ -111,6 +111,14 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": t swap -300 and swap ;", {-1, 9}, {"mov edx"}, "and DWORD PTR [esi+0x4],0xfffffed4"},
         {": t dup 7 < if 1 else 2 then ;", {3}, {"lods"}, "cmp eax,0x7"},
         {": t dup 1 and if 1 else 2 then ;", {3}, {"lods"}, "test eax,0x1"},
+        // The ordinary words' checks in line; the word called where it fails.
+        {": t rot 0 + ;", {1, 2, 3}, {}, "mov DWORD PTR [esi+0x8],edx"},
+        {": t -rot 0 + ;", {1, 2, 3}, {}, "mov DWORD PTR [esi+0x8],ebx"},
+        {": t ddup 0 + ;", {1, 2}, {}, "sub esi,0x8"},
+        {": t tuck 0 + ;", {1, 2}, {}, "mov DWORD PTR [esi+0x8],eax"},
+        {": t dswap 0 + ;", {1, 2, 3, 4}, {}, "mov DWORD PTR [esi+0xc],eax"},
+        // The last word of a definition stays its tail jump.
+        {": t rot ;", {1, 2, 3}, {"mov"}, "jmp"},
     };
     for (const Case& c : cases) {
         Stack plain;

@@ -265,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(Shards, OptimiserDifferential, ::testing::Range(0, diff
 // Sessions whose every report must read the same with the tier: errors in
 // the run-time part of a child that the tier calls in line (the calls
 // named, a definition that ends with the call ending in the tail jump),
-// a child pushing onto a full stack, a dynamic child, whose calls
+// a child pushing onto a full stack, the ordinary stack words that the
+// tier checks in line, a dynamic child, whose calls
 // stay calls, before and after its block, and the loop indices' errors.
 TEST(OptimisedCalls, ReportTheSameAsTheDefaultCode) {
     const std::string session =
@@ -279,7 +280,11 @@ TEST(OptimisedCalls, ReportTheSameAsTheDefaultCode) {
         "grab 7 0 dyn ! fetch .\n"
         ": j-out 3 0 do j loop ; j-out\n"
         ": m-in 1 0 do 1 0 do 1 0 do 1 0 do 1 0 do m k + loop loop loop loop loop ; m-in .S\n"
-        ": full 14 0 do i loop 0 1 do i loop ; full\n";
+        ": full 14 0 do i loop 0 1 do i loop ; full\n"
+        ": r2 1 2 rot ; r2\n"
+        ": d13 13 0 do i loop ddup ; d13\n"
+        ": d12 12 0 do i loop ddup tuck ; d12\n"
+        ": d11 11 0 do i loop ddup .S depth drops ; d11\n";
     ProgramRun plain = run_session(session, {});
     ProgramRun tier = run_session(session, {"-O"});
     EXPECT_NE(plain.output.find("Calls: big at2 interpret"), std::string::npos) << plain.output;
