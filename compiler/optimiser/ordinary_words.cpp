@@ -1,10 +1,10 @@
-// The ordinary stack words ddup, tuck, rot, -rot and dswap in line in the
-// optimising tier. An ordinary word checks its cells and, when it leaves
-// more than it took, the room after its push, in every mode; the tier
-// makes the same test in line (the depth in bytes from the running
-// thread's stack top) and, where the word would fail, calls the word,
-// which raises the error it raises. The word itself never returns there;
-// should it, the frame register is loaded again after it.
+// The ordinary stack words ddup, tuck, rot, -rot and dswap, and the
+// second-stack words >r, r and r>, in line in the optimising tier. An
+// ordinary word checks its cells and, when it leaves more than it took,
+// the room after its push, in every mode; the tier makes the same tests in
+// line (the depth in bytes from the running thread's stack top, the
+// second stack's pointer against its top) and, where the word would fail,
+// calls the word (compiler/optimiser/checked_in_line.h).
 #include <cstdint>
 
 #include "compiler/asm/arithmetic.h"
@@ -13,6 +13,7 @@
 #include "compiler/asm/moves.h"
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/control_support.h"
+#include "compiler/optimiser/checked_in_line.h"
 #include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/tier_code.h"
@@ -64,6 +65,61 @@ void body_dswap() {  // ( a b c d -- c d a b )
     }
 }
 
+// EAX = the thread, EDX = its second-stack pointer; to `slow` unless the
+// second stack holds `cells` cells (cells 0: unless it has room for one).
+void second_stack_check(CheckedInLine& code, uint32_t cells) {
+    mov_scaled(edx, eax, KALVO_SYSVAR_ADDR(SecondStackPtr));
+    mov_scaled(ebx, eax, KALVO_SYSVAR_ADDR(SecondStackTop));
+    if (cells) {
+        sub(ebx, int32_t(cell_size * cells));
+        cmp_reg(edx, ebx);
+        code.to_slow(Cond::a);
+    } else {
+        sub(ebx, int32_t(second_stack_size));
+        cmp_reg(edx, ebx);
+        code.to_slow(Cond::be);
+    }
+}
+
+// >r ( x -- ) R( -- x ): a cell, then the second stack's room.
+void compile_to_r(uint32_t word) {
+    CheckedInLine code;
+    mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
+    mov_scaled(edx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
+    sub_reg(edx, psp);
+    cmp_imm(edx, int32_t(cell_size));
+    code.to_slow(Cond::l);
+    second_stack_check(code, 0);
+    code.slow_path(Cond::a, word);
+    mov(ebx, dword_at(psp));
+    add(psp, 4);
+    sub(edx, 4);
+    mov_store(edx, 0, ebx);
+    store_scaled(eax, KALVO_SYSVAR_ADDR(SecondStackPtr), edx);
+    code.done();
+}
+
+// r and r> ( -- x ): a cell on the second stack, then room for the push.
+void compile_from_r(uint32_t word, bool pop) {
+    CheckedInLine code;
+    mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
+    second_stack_check(code, 1);
+    mov_scaled(ebx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
+    sub_reg(ebx, psp);
+    cmp_imm(ebx, int32_t(param_stack_size - 2 * cell_size));
+    code.slow_path(Cond::be, word);
+    mov_load(ebx, edx, 0);
+    if (pop) {
+        add(edx, 4);
+        store_scaled(eax, KALVO_SYSVAR_ADDR(SecondStackPtr), edx);
+    }
+    sub(psp, 4);
+    mov(dword_at(psp), ebx);
+    code.done();
+}
+
+uint32_t to_r_code = 0, r_fetch_code = 0, r_from_code = 0;
+
 struct OrdinaryWord {
     const char* name;
     uint32_t takes;
@@ -78,40 +134,38 @@ OrdinaryWord words[] = {
 };
 
 void compile_ordinary(const OrdinaryWord& w) {
-    bool known = frame_known();
-    uint32_t start = code_here_address();
+    CheckedInLine code;
     // EDX = the depth in bytes.
     mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
     mov_scaled(edx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
     sub_reg(edx, psp);
-    Patch fits;
     if (w.grows) {
         // takes cells at least, and the push leaves at most 15.
         sub(edx, int32_t(cell_size * w.takes));
         cmp_imm(edx, int32_t(param_stack_size - cell_size * (1 + w.grows + w.takes)));
-        fits = jcc_forward(Cond::be, Width::rel8);
+        code.slow_path(Cond::be, w.code);
     } else {
         cmp_imm(edx, int32_t(cell_size * w.takes));
-        fits = jcc_forward(Cond::ge, Width::rel8);
+        code.slow_path(Cond::ge, w.code);
     }
-    call(w.code);
-    if (known) load_frame();
-    uint32_t skip = code_here_address();
-    jmp_over(0);
-    patch(fits, code_here_address());
     w.body();
-    rewrite_code_byte(skip + 1, uint8_t(code_here_address() - (skip + 2)));
-    frame_kept(known);
-    inline_call_made(start, w.code);
+    code.done();
 }
 
 }  // namespace
 
 void ordinary_words_install() {
     for (OrdinaryWord& w : words) w.code = run_time_word(w.name);
+    to_r_code = run_time_word(">r");
+    r_fetch_code = run_time_word("r");
+    r_from_code = run_time_word("r>");
 }
 
 bool inline_ordinary_word(uint32_t target) {
+    if (target == to_r_code) compile_to_r(target);
+    else if (target == r_fetch_code) compile_from_r(target, false);
+    else if (target == r_from_code) compile_from_r(target, true);
+    if (target == to_r_code || target == r_fetch_code || target == r_from_code) return true;
     for (const OrdinaryWord& w : words) {
         if (w.code != target) continue;
         compile_ordinary(w);

@@ -87,7 +87,15 @@ void mov_scaled(x86::Reg dst, x86::Reg index, uint32_t table) {
     emit_dword(table);
 }
 
+void store_scaled(x86::Reg index, uint32_t table, x86::Reg src) {
+    emit_byte(0x89);
+    emit_byte(modrm(0, num(src), rm_sib));
+    emit_byte(modrm(2, num(index), rm_absolute));
+    emit_dword(table);
+}
+
 void sub_reg(x86::Reg dst, x86::Reg src) { register_operand(0x2B, num(dst), src); }
+void cmp_reg(x86::Reg a, x86::Reg b) { register_operand(0x3B, num(a), b); }
 
 void cmp_scaled(x86::Reg r, x86::Reg index, uint32_t table) {
     emit_byte(0x3B);

@@ -16,9 +16,11 @@ void mov_store(x86::Reg base, int32_t disp, x86::Reg src);
 // lea dst, [base + disp]; lea dst, [base + index + disp32]
 void lea(x86::Reg dst, x86::Reg base, int32_t disp);
 void lea_indexed(x86::Reg dst, x86::Reg base, x86::Reg index, int32_t disp);
-// mov r32, [index * 4 + disp32]; sub dst, src
+// mov r32, [index * 4 + disp32] and back; sub dst, src
 void mov_scaled(x86::Reg dst, x86::Reg index, uint32_t table);
+void store_scaled(x86::Reg index, uint32_t table, x86::Reg src);
 void sub_reg(x86::Reg dst, x86::Reg src);
+void cmp_reg(x86::Reg a, x86::Reg b);  // cmp a, b
 // cmp r32, [index * 4 + disp32]; cmp r32, [base + disp]
 void cmp_scaled(x86::Reg r, x86::Reg index, uint32_t table);
 void cmp_load(x86::Reg r, x86::Reg base, int32_t disp);

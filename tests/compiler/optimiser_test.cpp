@@ -117,6 +117,8 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": t ddup 0 + ;", {1, 2}, {}, "sub esi,0x8"},
         {": t tuck 0 + ;", {1, 2}, {}, "mov DWORD PTR [esi+0x8],eax"},
         {": t dswap 0 + ;", {1, 2, 3, 4}, {}, "mov DWORD PTR [esi+0xc],eax"},
+        {": t >r 5 r> 0 + ;", {1}, {}, "mov DWORD PTR [edx],ebx"},
+        {": t >r r r> 0 + ;", {1}, {}, "mov ebx,DWORD PTR [edx]"},
         // The last word of a definition stays its tail jump.
         {": t rot ;", {1, 2, 3}, {"mov"}, "jmp"},
     };

@@ -128,6 +128,9 @@ private:
             word(indices[reach], 0, 1);
         } else if (kind == 8 && loops > 0 && room >= 1) {
             word("h2", 1, 1);
+        } else if (kind == 8 && room >= 1 && depth < 10 && chance(40)) {
+            if (chance(50)) word(">r r r>", 1, 2);
+            else word(">r 3 r> -", 1, 1);
         } else if (kind == 8 && room >= 2) {
             static constexpr const char* second[] = {"swap 1 + swap", "swap -1 + swap", "swap 300 - swap",
                                                      "swap 7 and swap", "swap negate swap", "swap 1 - swap"};
@@ -265,8 +268,8 @@ INSTANTIATE_TEST_SUITE_P(Shards, OptimiserDifferential, ::testing::Range(0, diff
 // Sessions whose every report must read the same with the tier: errors in
 // the run-time part of a child that the tier calls in line (the calls
 // named, a definition that ends with the call ending in the tail jump),
-// a child pushing onto a full stack, the ordinary stack words that the
-// tier checks in line, a dynamic child, whose calls
+// a child pushing onto a full stack, the ordinary stack words and the
+// second-stack words that the tier checks in line, a dynamic child, whose calls
 // stay calls, before and after its block, and the loop indices' errors.
 TEST(OptimisedCalls, ReportTheSameAsTheDefaultCode) {
     const std::string session =
@@ -284,7 +287,13 @@ TEST(OptimisedCalls, ReportTheSameAsTheDefaultCode) {
         ": r2 1 2 rot ; r2\n"
         ": d13 13 0 do i loop ddup ; d13\n"
         ": d12 12 0 do i loop ddup tuck ; d12\n"
-        ": d11 11 0 do i loop ddup .S depth drops ; d11\n";
+        ": d11 11 0 do i loop ddup .S depth drops ; d11\n"
+        ": rr r 0 + ; rr\n"
+        ": rf r> 0 + ; rf\n"
+        ": tr 9 0 do i >r loop ; tr\n"
+        ": tp >r 0 ; tp\n"
+        ": rp 1 >r 15 0 do r loop ; rp\n"
+        ": rs 1 >r 14 0 do i loop r r> .S depth drops ; rs\n";
     ProgramRun plain = run_session(session, {});
     ProgramRun tier = run_session(session, {"-O"});
     EXPECT_NE(plain.output.find("Calls: big at2 interpret"), std::string::npos) << plain.output;
