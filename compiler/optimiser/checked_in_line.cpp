@@ -22,9 +22,9 @@ void CheckedInLine::slow_path(x86::Cond passes, uint32_t called) {
     x86::patch(fast, code_here_address());
 }
 
-void CheckedInLine::done() {
+void CheckedInLine::done(bool body_calls) {
     rewrite_code_byte(skip + 1, uint8_t(code_here_address() - (skip + 2)));
-    frame_kept(known);
+    frame_kept(known && !body_calls);
     inline_call_made(start, word);
 }
 

@@ -24,9 +24,9 @@ public:
     // The last check's jump to the fast path (taken when all is well); then
     // the slow path, the call of word.
     void slow_path(x86::Cond passes, uint32_t word);
-    // After the body: the jumps patched, the frame register's state set,
-    // the call noted for `;`.
-    void done();
+    // After the body: the jumps patched, the frame register's state set
+    // (unknown when the body calls), the call noted for `;`.
+    void done(bool body_calls = false);
 
 private:
     uint32_t start;

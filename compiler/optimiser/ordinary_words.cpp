@@ -1,5 +1,5 @@
-// The ordinary stack words ddup, tuck, rot, -rot and dswap, and the
-// second-stack words >r, r and r>, in line in the optimising tier. An
+// The ordinary stack words ddup, tuck, rot, -rot and dswap, the
+// second-stack words >r, r and r>, and execute, in line in the optimising tier. An
 // ordinary word checks its cells and, when it leaves more than it took,
 // the room after its push, in every mode; the tier makes the same tests in
 // line (the depth in bytes from the running thread's stack top, the
@@ -24,6 +24,13 @@ namespace kalvo::optimiser {
 namespace {
 
 using namespace x86;
+
+// EAX = the running thread, EDX = its parameter stack's depth in bytes.
+void depth_in_edx() {
+    mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
+    mov_scaled(edx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
+    sub_reg(edx, psp);
+}
 
 // The shuffles, on the cells from [esi] up, after the push of `grows` cells.
 void body_ddup() {
@@ -84,9 +91,7 @@ void second_stack_check(CheckedInLine& code, uint32_t cells) {
 // >r ( x -- ) R( -- x ): a cell, then the second stack's room.
 void compile_to_r(uint32_t word) {
     CheckedInLine code;
-    mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
-    mov_scaled(edx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
-    sub_reg(edx, psp);
+    depth_in_edx();
     cmp_imm(edx, int32_t(cell_size));
     code.to_slow(Cond::l);
     second_stack_check(code, 0);
@@ -118,7 +123,20 @@ void compile_from_r(uint32_t word, bool pop) {
     code.done();
 }
 
-uint32_t to_r_code = 0, r_fetch_code = 0, r_from_code = 0;
+// execute ( xt -- ): a cell, then the call of xt, whose return address is
+// the one that execute's jump leaves it.
+void compile_execute(uint32_t word) {
+    CheckedInLine code;
+    depth_in_edx();
+    cmp_imm(edx, int32_t(cell_size));
+    code.slow_path(Cond::ge, word);
+    mov(eax, dword_at(psp));
+    add(psp, 4);
+    call_reg(eax);
+    code.done(true);
+}
+
+uint32_t to_r_code = 0, r_fetch_code = 0, r_from_code = 0, execute_code = 0;
 
 struct OrdinaryWord {
     const char* name;
@@ -135,10 +153,7 @@ OrdinaryWord words[] = {
 
 void compile_ordinary(const OrdinaryWord& w) {
     CheckedInLine code;
-    // EDX = the depth in bytes.
-    mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
-    mov_scaled(edx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
-    sub_reg(edx, psp);
+    depth_in_edx();
     if (w.grows) {
         // takes cells at least, and the push leaves at most 15.
         sub(edx, int32_t(cell_size * w.takes));
@@ -159,9 +174,14 @@ void ordinary_words_install() {
     to_r_code = run_time_word(">r");
     r_fetch_code = run_time_word("r");
     r_from_code = run_time_word("r>");
+    execute_code = run_time_word("execute");
 }
 
 bool inline_ordinary_word(uint32_t target) {
+    if (target == execute_code) {
+        compile_execute(target);
+        return true;
+    }
     if (target == to_r_code) compile_to_r(target);
     else if (target == r_fetch_code) compile_from_r(target, false);
     else if (target == r_from_code) compile_from_r(target, true);

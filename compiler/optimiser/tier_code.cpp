@@ -141,6 +141,8 @@ void sub_load(x86::Reg dst, x86::Reg base, int32_t disp) {
     memory_operand(num(dst), base, disp);
 }
 
+void call_reg(x86::Reg r) { register_operand(0xFF, 2, r); }
+
 void ja_over(uint8_t bytes) {
     emit_byte(0x77);
     emit_byte(bytes);

@@ -119,6 +119,7 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": t dswap 0 + ;", {1, 2, 3, 4}, {}, "mov DWORD PTR [esi+0xc],eax"},
         {": t >r 5 r> 0 + ;", {1}, {}, "mov DWORD PTR [edx],ebx"},
         {": t >r r r> 0 + ;", {1}, {}, "mov ebx,DWORD PTR [edx]"},
+        {": t ' negate execute 0 + ;", {4}, {}, "call eax"},
         // The last word of a definition stays its tail jump.
         {": t rot ;", {1, 2, 3}, {"mov"}, "jmp"},
     };

@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Shards, OptimiserDifferential, ::testing::Range(0, diff
 // the run-time part of a child that the tier calls in line (the calls
 // named, a definition that ends with the call ending in the tail jump),
 // a child pushing onto a full stack, the ordinary stack words and the
-// second-stack words that the tier checks in line, a dynamic child, whose calls
+// second-stack words and execute that the tier checks in line, a dynamic child, whose calls
 // stay calls, before and after its block, and the loop indices' errors.
 TEST(OptimisedCalls, ReportTheSameAsTheDefaultCode) {
     const std::string session =
@@ -293,7 +293,11 @@ TEST(OptimisedCalls, ReportTheSameAsTheDefaultCode) {
         ": tr 9 0 do i >r loop ; tr\n"
         ": tp >r 0 ; tp\n"
         ": rp 1 >r 15 0 do r loop ; rp\n"
-        ": rs 1 >r 14 0 do i loop r r> .S depth drops ; rs\n";
+        ": rs 1 >r 14 0 do i loop r r> .S depth drops ; rs\n"
+        ": ex0 execute 0 + ; ex0\n"
+        ": bad 0 / ; : ex1 1 ' bad execute 0 + ; ex1\n"
+        ": ex2 1 ' bad execute ; ex2\n"
+        ": ex3 5 ' dup execute + . ; ex3\n";
     ProgramRun plain = run_session(session, {});
     ProgramRun tier = run_session(session, {"-O"});
     EXPECT_NE(plain.output.find("Calls: big at2 interpret"), std::string::npos) << plain.output;
