@@ -5,9 +5,12 @@
 // compiles the head's work in line, reading the same record at each call,
 // and calls the tail: the run-time part then runs with the same return
 // addresses on the stack as after the head, so a report from it names the
-// same calls. When the push would leave 16 cells or more, the child itself
-// is called, so that whatever the full stack does happens as it would have.
-// A dynamic child's head comes and goes with its block: its calls stay.
+// same calls. A run-time part that cannot fail and that reads only the
+// stack and the data directory (compiler/optimiser/register_use.h), such as
+// an array's index arithmetic, is copied in line instead. When the push
+// would leave 16 cells or more, the child itself is called, so that
+// whatever the full stack does happens as it would have. A dynamic child's
+// head comes and goes with its block: its calls stay.
 #include <cstdint>
 
 #include "compiler/asm/branches.h"
@@ -16,7 +19,9 @@
 #include "compiler/asm/arithmetic.h"
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/defining_words.h"
+#include "compiler/optimiser/checked_in_line.h"
 #include "compiler/optimiser/optimiser_parts.h"
+#include "compiler/optimiser/register_use.h"
 #include "compiler/optimiser/tier_code.h"
 #include "kernel/data_records.h"
 #include "kernel/machine.h"
@@ -32,6 +37,8 @@ constexpr uint32_t record_at = 11;
 constexpr uint32_t tail_call = child_head_size;
 constexpr uint32_t tail_return = tail_call + x86::near_call_size;
 static_assert(record_at + 4 + 5 + 1 == child_head_size);
+// The longest run-time part copied in line.
+constexpr uint32_t max_copied = 48;
 
 bool is_child_head(uint32_t code, uint32_t& addr_field) {
     for (uint32_t n = 0; n < sizeof head_pattern; ++n)
@@ -53,24 +60,23 @@ bool inline_child_call(uint32_t target) {
     uint32_t addr_field;
     if (target < sys.CodeBase || target + tail_return >= code_here_address() || !is_child_head(target, addr_field))
         return false;
-    uint32_t start = code_here_address();
+    uint32_t run_time = 0;
+    is_near_call(target + tail_call, run_time);
+    uint32_t copied = copyable_routine_length(run_time, max_copied);
+    CheckedInLine code;
     mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
     lea(edx, psp, int32_t(param_stack_size - cell_size));
     cmp_scaled(edx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
-    // The call of the child comes first, so that the last call is never
-    // the child's own: `;` cannot take the one of the full stack for its
-    // tail jump.
-    Patch room = jcc_forward(Cond::a, Width::rel8);
-    call(target);
-    uint32_t skip = code_here_address();
-    jmp_over(0);
-    patch(room, code_here_address());
+    code.slow_path(Cond::a, target);
     mov(eax, dword_at(ddir, int32_t(addr_field)));
     sub(psp, 4);
     mov(dword_at(psp), eax);
-    call(target + tail_call);
-    rewrite_code_byte(skip + 1, uint8_t(code_here_address() - (skip + 2)));
-    inline_call_made(start, target);
+    if (copied) {
+        for (uint32_t n = 0; n < copied; ++n) emit_byte(code_byte(run_time + n));
+    } else {
+        call(target + tail_call);
+    }
+    code.done(copied == 0);
     return true;
 }
 

@@ -12,4 +12,14 @@ namespace kalvo::optimiser {
 // other byte makes it false.
 bool code_keeps_ecx(uint32_t from, uint32_t to);
 
+// The length of the routine at `from` up to its return, when its code can
+// be copied into a definition and run there with the same effect and with
+// no way to fail: straight-line code (short forward jumps inside it) that
+// keeps ECX, EDI, EBP and ESP, moves ESI only by lodsd and add or sub of a
+// byte, reads memory only at ESI or EDI and writes it only at ESI, never
+// below the ESI it started with (no push that a full stack would fault),
+// and has no trap, bound check, division or call. 0 when it is not so or
+// is longer than `limit` bytes.
+uint32_t copyable_routine_length(uint32_t from, uint32_t limit);
+
 }  // namespace kalvo::optimiser

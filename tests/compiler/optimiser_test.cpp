@@ -73,6 +73,34 @@ TEST(OptimiserRegisterUse, OnlyStraightCodeThatLeavesEcxKeepsIt) {
     }
 }
 
+// Run-time parts that may be copied into a caller, and those that may not.
+TEST(OptimiserRegisterUse, OnlyRunTimePartsThatCannotFailAreCopied) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> code;
+        uint32_t length;  // 0: not copied
+    } cases[] = {
+        {"swap 4 * +", {0x8B, 0x06, 0x8B, 0x56, 0x04, 0x89, 0x46, 0x04, 0x89, 0x16, 0xC1, 0x26, 0x02, 0xAD, 0x01, 0x06, 0xC3},
+         16},
+        {"+", {0xAD, 0x01, 0x06, 0xC3}, 3},
+        {"a record read through EDI", {0x8B, 0x87, 0x10, 0x02, 0, 0, 0x01, 0x06, 0xC3}, 8},
+        {"@ reads any address", {0x8B, 0x06, 0x8B, 0x00, 0x89, 0x06, 0xC3}, 0},
+        {"dup pushes below the entry", {0x8B, 0x06, 0x83, 0xEE, 0x04, 0x89, 0x06, 0xC3}, 0},
+        {"+ with into", {0xAD, 0x01, 0x06, 0xCE, 0xC3}, 0},
+        {"a call", {0xE8, 0, 0, 0, 0, 0xC3}, 0},
+        {"a store at EDI", {0x89, 0x07, 0xC3}, 0},
+        {"idiv", {0xAD, 0x99, 0xF7, 0x3E, 0xC3}, 0},
+        {"ECX written", {0x8B, 0x0E, 0xC3}, 0},
+        {"no return within the limit", {0xAD, 0xAD, 0xAD}, 0},
+    };
+    for (const Case& c : cases) {
+        CompilerSession s;
+        uint32_t from = code_here_address();
+        for (uint8_t b : c.code) emit_byte(b);
+        EXPECT_EQ(optimiser::copyable_routine_length(from, 48), c.length) << c.what;
+    }
+}
+
 std::string listing(const WordRecord* w) {
     auto* p = reinterpret_cast<const uint8_t*>(uintptr_t(w->Code));
     std::string text;
@@ -120,6 +148,8 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": t >r 5 r> 0 + ;", {1}, {}, "mov DWORD PTR [edx],ebx"},
         {": t >r r r> 0 + ;", {1}, {}, "mov ebx,DWORD PTR [edx]"},
         {": t ' negate execute 0 + ;", {4}, {}, "call eax"},
+        // A child's head through its record, its run-time part copied.
+        {": a build> allot drop does> swap 4 * + ; 4 a v : t 7 2 v ! 2 v @ ;", {}, {}, "shl DWORD PTR [esi],0x2"},
         // The last word of a definition stays its tail jump.
         {": t rot ;", {1, 2, 3}, {"mov"}, "jmp"},
     };
