@@ -1,5 +1,5 @@
 // The ordinary stack words ddup, tuck, rot, -rot and dswap, the
-// second-stack words >r, r and r>, and execute, in line in the optimising tier. An
+// second-stack words >r, r and r>, execute, mod and /mod, in line in the optimising tier. An
 // ordinary word checks its cells and, when it leaves more than it took,
 // the room after its push, in every mode; the tier makes the same tests in
 // line (the depth in bytes from the running thread's stack top, the
@@ -136,7 +136,34 @@ void compile_execute(uint32_t word) {
     code.done(true);
 }
 
-uint32_t to_r_code = 0, r_fetch_code = 0, r_from_code = 0, execute_code = 0;
+// mod ( a b -- rem ) and /mod ( a b -- rem quot ): two cells, and a divisor
+// that cannot fault (neither 0 nor -1), for the division in line; the
+// divide fault itself only ever strikes inside the word, whose report
+// names the calls it names.
+void compile_division(uint32_t word, bool quotient) {
+    CheckedInLine code;
+    depth_in_edx();
+    cmp_imm(edx, int32_t(2 * cell_size));
+    code.to_slow(Cond::l);
+    mov(ebx, dword_at(psp));
+    test_reg(ebx, ebx);
+    code.to_slow(Cond::e);
+    cmp_imm(ebx, -1);
+    code.slow_path(Cond::ne, word);
+    mov(eax, dword_at(psp, 4));
+    cdq();
+    idiv(ebx);
+    if (quotient) {
+        mov(dword_at(psp, 4), edx);
+        mov(dword_at(psp), eax);
+    } else {
+        add(psp, 4);
+        mov(dword_at(psp), edx);
+    }
+    code.done();
+}
+
+uint32_t to_r_code = 0, r_fetch_code = 0, r_from_code = 0, execute_code = 0, mod_code = 0, slash_mod_code = 0;
 
 struct OrdinaryWord {
     const char* name;
@@ -175,11 +202,17 @@ void ordinary_words_install() {
     r_fetch_code = run_time_word("r");
     r_from_code = run_time_word("r>");
     execute_code = run_time_word("execute");
+    mod_code = run_time_word("mod");
+    slash_mod_code = run_time_word("/mod");
 }
 
 bool inline_ordinary_word(uint32_t target) {
     if (target == execute_code) {
         compile_execute(target);
+        return true;
+    }
+    if (target == mod_code || target == slash_mod_code) {
+        compile_division(target, target == slash_mod_code);
         return true;
     }
     if (target == to_r_code) compile_to_r(target);

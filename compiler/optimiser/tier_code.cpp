@@ -96,6 +96,7 @@ void store_scaled(x86::Reg index, uint32_t table, x86::Reg src) {
 
 void sub_reg(x86::Reg dst, x86::Reg src) { register_operand(0x2B, num(dst), src); }
 void cmp_reg(x86::Reg a, x86::Reg b) { register_operand(0x3B, num(a), b); }
+void test_reg(x86::Reg a, x86::Reg b) { register_operand(0x85, num(b), a); }
 
 void cmp_scaled(x86::Reg r, x86::Reg index, uint32_t table) {
     emit_byte(0x3B);

@@ -21,6 +21,7 @@ void mov_scaled(x86::Reg dst, x86::Reg index, uint32_t table);
 void store_scaled(x86::Reg index, uint32_t table, x86::Reg src);
 void sub_reg(x86::Reg dst, x86::Reg src);
 void cmp_reg(x86::Reg a, x86::Reg b);  // cmp a, b
+void test_reg(x86::Reg a, x86::Reg b);  // test a, b
 // cmp r32, [index * 4 + disp32]; cmp r32, [base + disp]
 void cmp_scaled(x86::Reg r, x86::Reg index, uint32_t table);
 void cmp_load(x86::Reg r, x86::Reg base, int32_t disp);

@@ -148,6 +148,8 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": t >r 5 r> 0 + ;", {1}, {}, "mov DWORD PTR [edx],ebx"},
         {": t >r r r> 0 + ;", {1}, {}, "mov ebx,DWORD PTR [edx]"},
         {": t ' negate execute 0 + ;", {4}, {}, "call eax"},
+        {": t mod 0 + ;", {-17, 5}, {}, "idiv ebx"},
+        {": t /mod 0 + ;", {17, -5}, {}, "idiv ebx"},
         // A child's head through its record, its run-time part copied.
         {": a build> allot drop does> swap 4 * + ; 4 a v : t 7 2 v ! 2 v @ ;", {}, {}, "shl DWORD PTR [esi],0x2"},
         // The last word of a definition stays its tail jump.

@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Shards, OptimiserDifferential, ::testing::Range(0, diff
 // the run-time part of a child that the tier calls in line (the calls
 // named, a definition that ends with the call ending in the tail jump),
 // a child pushing onto a full stack, the ordinary stack words and the
-// second-stack words and execute that the tier checks in line, a dynamic child, whose calls
+// second-stack words, execute, mod and /mod that the tier checks in line, a dynamic child, whose calls
 // stay calls, before and after its block, and the loop indices' errors.
 TEST(OptimisedCalls, ReportTheSameAsTheDefaultCode) {
     const std::string session =
@@ -297,7 +297,12 @@ TEST(OptimisedCalls, ReportTheSameAsTheDefaultCode) {
         ": ex0 execute 0 + ; ex0\n"
         ": bad 0 / ; : ex1 1 ' bad execute 0 + ; ex1\n"
         ": ex2 1 ' bad execute ; ex2\n"
-        ": ex3 5 ' dup execute + . ; ex3\n";
+        ": ex3 5 ' dup execute + . ; ex3\n"
+        ": m0 7 0 mod 1 + ; m0\n"
+        ": m1 0x80000000 -1 /mod 1 + ; m1\n"
+        ": m2 0x80000000 -1 mod 1 + ; m2\n"
+        ": m3 5 mod 1 + ; m3\n"
+        ": m4 -7 2 /mod .S depth drops ; m4\n";
     ProgramRun plain = run_session(session, {});
     ProgramRun tier = run_session(session, {"-O"});
     EXPECT_NE(plain.output.find("Calls: big at2 interpret"), std::string::npos) << plain.output;
