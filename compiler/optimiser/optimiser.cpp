@@ -23,9 +23,12 @@ InlineCall last_call = {0, 0, 0};
 
 // A definition that ends with a call compiled in line ends as the default
 // code does, with the call that `;` makes its tail jump, so that a report
-// from the word called names the same calls.
+// from the word called names the same calls. Only where the default code
+// makes that jump: not after a branch target (then), whose jumps reach the
+// end of the code compiled in line.
 void definition_closing() {
     if (last_call.end == 0 || last_call.end != code_here_address() || !optimiser::tier_active()) return;
+    if (sys.LastCallTarget != last_call.target || sys.CodeBase + sys.OptBarrier > last_call.start) return;
     retract_code_to(last_call.start);
     x86::call(last_call.target);
     last_call = {0, 0, 0};

@@ -46,6 +46,16 @@ public:
         int start = pick(0, 3);
         for (int n = 0; n < start; ++n) literal();
         block(pick(3, 10), 0, 2);
+        // Now and then a word that the tier compiles in line as the last
+        // code, or as the last code before then.
+        if (depth >= 3 && chance(30)) {
+            flag(0);
+            word("if rot then", 1, 0);
+        } else if (depth >= 3 && chance(30)) {
+            word(chance(50) ? "rot" : "-rot", 3, 3);
+        } else if (depth >= 2 && depth < 11 && chance(20)) {
+            word("tuck", 2, 3);
+        }
         // The definition on lines that the line editor keeps whole.
         std::string text = settings + "\n: " + name, token;
         std::istringstream body(out.str());
@@ -278,6 +288,8 @@ TEST(OptimisedCalls, ReportTheSameAsTheDefaultCode) {
         ": at2 2 big drop ; : at0 0 big @ ; at0 . at2\n"
         ": at2t 2 big ; at2t\n"
         ": at2c 1 if 2 big then ; at2c\n"
+        ": rt if 1 2 3 rot then ; 1 rt .S depth drops 0 rt .S depth drops\n"
+        ": vt if 2 big then ; 1 vt 0 vt .S depth drops\n"
         ": deep 13 0 do i loop 0 big 0 big 0 big ; deep\n"
         "dynamic array dyn : grab 4 alloc dyn ; : fetch 0 dyn @ ; fetch\n"
         "grab 7 0 dyn ! fetch .\n"
