@@ -173,13 +173,13 @@ void divide_top_by(int32_t divisor) {
 template <Alu op>
 void combine_top_two() {
     using namespace x86;
-    lodsd();
+    tier::pop_to_eax();
     alu(op, dword_at(psp), eax);
 }
 
 void multiply_top_two() {
     using namespace x86;
-    lodsd();
+    tier::pop_to_eax();
     imul(dword_at(psp));
     mov(dword_at(psp), eax);
 }

@@ -106,19 +106,17 @@ namespace {
 void compile_copy_of(uint32_t depth) {
     using namespace x86;
     compile_safe_prefix(depth + 1);
+    uint32_t start = code_here_address();
     mov(eax, dword_at(psp, int32_t(4 * depth)));
     sub(psp, 4);
     compile_overflow_check();
     mov(dword_at(psp), eax);
+    if (tier::hooks.copy_pushed) tier::hooks.copy_pushed(start, depth);
 }
 
 }  // namespace
 
-void compile_dup() {
-    uint32_t start = code_here_address();
-    compile_copy_of(0);
-    if (tier::hooks.dup) tier::hooks.dup(start);
-}
+void compile_dup() { compile_copy_of(0); }
 void compile_over() { compile_copy_of(1); }
 void compile_above() { compile_copy_of(2); }
 

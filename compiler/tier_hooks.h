@@ -16,8 +16,12 @@ struct Hooks {
     void (*branch_target)() = nullptr;
     // ]] closed hex code: the tier assumes nothing about the registers.
     void (*hex_code_closed)() = nullptr;
-    // A dup was just emitted from start to HERE.
-    void (*dup)(uint32_t start) = nullptr;
+    // dup (depth 0), over (1) or above (2) was just emitted from start to
+    // HERE.
+    void (*copy_pushed)(uint32_t start, uint32_t depth) = nullptr;
+    // A general form about to pop its top operand into EAX: true when the
+    // tier took back the push of EAX that was the last code instead.
+    bool (*push_taken_back)() = nullptr;
     // swap and / in compile state: true when the tier emitted them.
     bool (*swap)() = nullptr;
     bool (*slash)() = nullptr;
@@ -47,5 +51,9 @@ extern Hooks hooks;
 inline void notify(void (*hook)()) {
     if (hook) hook();
 }
+
+// lodsd, unless the tier takes back the push just compiled, whose value is
+// still in EAX.
+void pop_to_eax();
 
 }  // namespace kalvo::tier

@@ -72,9 +72,10 @@ void comparisons_reset() {
     last_dup = {};
 }
 
-void dup_emitted(uint32_t start) {
-    if (unchecked()) last_dup = {start, code_here_address()};
+void copy_pushed(uint32_t start, uint32_t depth) {
+    if (unchecked() && depth == 0) last_dup = {start, code_here_address()};
     else last_dup = {};
+    push_made();
 }
 
 // Only a comparison compiled without the safe prefix is noted: fusing one

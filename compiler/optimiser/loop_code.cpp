@@ -78,6 +78,7 @@ void compile_loop_index(uint32_t outer) {
     sub(psp, 4);
     mov(dword_at(psp), eax);
     frame_kept(true);
+    push_made();
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ void definition_opened() {
     optimiser::loops_reset();
     optimiser::comparisons_reset();
     optimiser::swaps_reset();
+    optimiser::pushes_reset();
 }
 
 }  // namespace
@@ -71,7 +72,8 @@ void optimiser_install(bool on) {
     tier::hooks.swap = optimiser::compile_swap;
     tier::hooks.slash = optimiser::compile_slash;
     tier::hooks.comparison = optimiser::comparison_emitted;
-    tier::hooks.dup = optimiser::dup_emitted;
+    tier::hooks.copy_pushed = optimiser::copy_pushed;
+    tier::hooks.push_taken_back = optimiser::take_back_push;
     tier::hooks.flag_test = optimiser::fuse_flag_test;
     tier::hooks.loop_entered = optimiser::loop_entered;
     tier::hooks.loop_closed = optimiser::loop_closed;

@@ -40,6 +40,12 @@ void swaps_reset();
 void comparison_emitted(uint32_t start, x86::Cond skip_when_false, bool literal, int32_t value);
 bool fuse_flag_test(x86::Cond& jump_when_false);
 void comparisons_reset();
-void dup_emitted(uint32_t start);
+void copy_pushed(uint32_t start, uint32_t depth);
+
+// Pushes of EAX as the last code (push_back.cpp): a general form that pops
+// it at once takes it from EAX instead.
+void push_made();
+bool take_back_push();
+void pushes_reset();
 
 }  // namespace kalvo::optimiser

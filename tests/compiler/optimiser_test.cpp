@@ -152,6 +152,10 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": t /mod 0 + ;", {17, -5}, {}, "idiv ebx"},
         // A child's head through its record, its run-time part copied.
         {": a build> allot drop does> swap 4 * + ; 4 a v : t 7 2 v ! 2 v @ ;", {}, {}, "shl DWORD PTR [esi],0x2"},
+        // A push that the next general form pops at once is not made.
+        {": t dup * ;", {7}, {"lods"}, "imul DWORD PTR [esi]"},
+        {": t 0 4 0 do i + loop ;", {}, {"lods"}, "add DWORD PTR [esi],eax"},
+        {": t over - ;", {3, 10}, {"lods"}, "sub DWORD PTR [esi],eax"},
         // The last word of a definition stays its tail jump.
         {": t rot ;", {1, 2, 3}, {"mov"}, "jmp"},
     };
