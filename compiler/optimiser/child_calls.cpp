@@ -39,6 +39,7 @@ constexpr uint32_t tail_return = tail_call + x86::near_call_size;
 static_assert(record_at + 4 + 5 + 1 == child_head_size);
 // The longest run-time part copied in line.
 constexpr uint32_t max_copied = 48;
+constexpr uint8_t lodsd_opcode = 0xAD;
 
 bool is_child_head(uint32_t code, uint32_t& addr_field) {
     for (uint32_t n = 0; n < sizeof head_pattern; ++n)
@@ -63,12 +64,22 @@ bool inline_child_call(uint32_t target) {
     uint32_t run_time = 0;
     is_near_call(target + tail_call, run_time);
     uint32_t copied = copyable_routine_length(run_time, max_copied);
+    // A part that begins by popping the address (lodsd) and whose rest
+    // stays at or above the cells beneath it takes the address in EAX,
+    // never pushed.
+    uint32_t rest = copied && code_byte(run_time) == lodsd_opcode
+                        ? copyable_routine_length(run_time + 1, max_copied) : 0;
     CheckedInLine code;
     mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
     lea(edx, psp, int32_t(param_stack_size - cell_size));
     cmp_scaled(edx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
     code.slow_path(Cond::a, target);
     mov(eax, dword_at(ddir, int32_t(addr_field)));
+    if (rest) {
+        for (uint32_t n = 0; n < rest; ++n) emit_byte(code_byte(run_time + 1 + n));
+        code.done();
+        return true;
+    }
     sub(psp, 4);
     mov(dword_at(psp), eax);
     if (copied) {
