@@ -153,7 +153,8 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         // A child's head through its record, its run-time part copied.
         {": a build> allot drop does> swap 4 * + ; 4 a v : t 7 2 v ! 2 v @ ;", {}, {}, "shl DWORD PTR [esi],0x2"},
         // One that pops the address first takes it in EAX, never pushed.
-        {": b build> ballot drop does> + ; 8 b w : t 7 2 w C! 2 w C@ ;", {}, {}, "]\nadd DWORD PTR [esi],eax"},
+        {": b build> ballot drop does> + ; 8 b w : t 7 2 w C! 2 w C@ ;", {}, {"mov DWORD PTR [esi],eax\nlods"},
+         "add DWORD PTR [esi],eax"},
         // A push that the next general form pops at once is not made.
         {": t dup * ;", {7}, {"lods"}, "imul DWORD PTR [esi]"},
         {": t 0 4 0 do i + loop ;", {}, {"lods"}, "add DWORD PTR [esi],eax"},
