@@ -5,7 +5,7 @@
 // that load. enddo and +enddo with a literal step end the loop in line:
 // the index is stepped in the frame, compared with the limit, and the loop
 // repeats by a jump past the load (ECX is known there on every path); at
-// its end the frame closes as the run-time word closes it. i ... m inside
+// its end the run-time word closes the frame. i ... m inside
 // as many loops of the definition as they reach are a load from the frame,
 // with the overflow check of the ordinary word in line; its failure calls
 // the word itself, which raises the error as it would have.
@@ -62,6 +62,7 @@ uint32_t enclosing_loops() {
 }
 
 uint32_t index_routines[max_loop_depth];
+uint32_t enddo_routine = 0;
 
 // The frame `outer` places outside the innermost: its index pushed, after
 // the ordinary word's overflow check (error 98 after a push that leaves 16
@@ -86,6 +87,7 @@ void compile_loop_index(uint32_t outer) {
 void loops_reset() { head_count = 0; }
 
 void loops_install() {
+    enddo_routine = run_time_word("rt_enddo");
     const char* names[max_loop_depth] = {"i", "j", "k", "l", "m"};
     for (uint32_t n = 0; n < max_loop_depth; ++n) index_routines[n] = run_time_word(names[n]);
 }
@@ -119,9 +121,15 @@ bool loop_closed(uint32_t start, bool plus) {
     // The run-time words end at index >= limit for a step of 0 or more,
     // at index <= limit for a negative one.
     control_jumps::jcc_back(step >= 0 ? Cond::l : Cond::g, body);
-    mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
-    shl_reg(eax, layout::stride_shift);
-    dec_at(eax, int32_t(thread_control_address() + layout::loop_depth));
+    // The frame closes as the run-time words close it: rt_enddo, given an
+    // index one below the limit, steps it to the limit and closes the
+    // frame (the closed frame's index is read by nothing), then continues
+    // after its offset. Whatever the loop words keep of the loop depth
+    // stays theirs to keep.
+    mov_load(eax, frame_reg, limit);
+    dec(eax);
+    mov_store(frame_reg, index, eax);
+    control_jumps::call_with_offset_to(enddo_routine, control_jumps::here());
     forget_frame();
     return true;
 }

@@ -126,8 +126,10 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
     } cases[] = {
         // The index read from the frame at ECX; the word called only when
         // its overflow check fails.
-        {": t 0 10 0 do i + loop ;", {}, {"rt_enddo"}, "mov eax,DWORD PTR [ecx+0x8]"},
-        {": t 0 4 0 do 3 0 do i j + + loop loop ;", {}, {"rt_enddo"}, "mov eax,DWORD PTR [ecx-0x8]"},
+        // The loop's end in line (rt_enddo called only to close the frame).
+        {": t 0 10 0 do i + loop ;", {}, {}, "mov eax,DWORD PTR [ecx+0x8]"},
+        {": t 0 10 0 do 1 + loop ;", {}, {}, "cmp eax,DWORD PTR [ecx+0x4]"},
+        {": t 0 4 0 do 3 0 do i j + + loop loop ;", {}, {}, "mov eax,DWORD PTR [ecx-0x8]"},
         {": t 0 0 10 do i + -3 +loop ;", {}, {"rt_+enddo"}, "add eax,0xfffffffd"},
         {": t swap ;", {1, 2}, {"xchg"}, "mov DWORD PTR [esi+0x4],eax"},
         {": t 7 / ;", {-100}, {"idiv"}, "imul DWORD PTR [esi]"},
