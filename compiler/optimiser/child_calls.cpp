@@ -20,6 +20,7 @@
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/defining_words.h"
 #include "compiler/optimiser/checked_in_line.h"
+#include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/register_use.h"
 #include "compiler/optimiser/tier_code.h"
@@ -69,6 +70,17 @@ bool inline_child_call(uint32_t target) {
     // never pushed.
     uint32_t rest = copied && code_byte(run_time) == lodsd_opcode
                         ? copyable_routine_length(run_time + 1, max_copied) : 0;
+    if (rest && unchecked()) {
+        // Nothing is pushed, so there is no room to check (while ?safe is
+        // off: docs/optimiser.md).
+        bool known = frame_known();
+        uint32_t start = code_here_address();
+        mov(eax, dword_at(ddir, int32_t(addr_field)));
+        for (uint32_t n = 0; n < rest; ++n) emit_byte(code_byte(run_time + 1 + n));
+        frame_kept(known);
+        inline_call_made(start, target);
+        return true;
+    }
     CheckedInLine code;
     mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
     lea(edx, psp, int32_t(param_stack_size - cell_size));
