@@ -8,12 +8,12 @@
 // its end the run-time word closes the frame. i ... m inside
 // as many loops of the definition as they reach are a load from the frame,
 // with the overflow check of the ordinary word in line; its failure calls
-// the word itself, which raises the error as it would have.
+// the word itself, which raises the error as it would have
+// (compiler/optimiser/checked_in_line.h).
 #include <cstdint>
 
 #include "compiler/asm/arithmetic.h"
 #include "compiler/asm/branches.h"
-#include "compiler/asm/emitted_code.h"
 #include "compiler/asm/moves.h"
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/codegen.h"
@@ -21,6 +21,7 @@
 #include "compiler/control_support.h"
 #include "compiler/literal_folding.h"
 #include "compiler/loop_frames.h"
+#include "compiler/optimiser/checked_in_line.h"
 #include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/tier_code.h"
@@ -70,15 +71,15 @@ uint32_t enddo_routine = 0;
 void compile_loop_index(uint32_t outer) {
     using namespace x86;
     if (!frame_known()) load_frame();
+    CheckedInLine code;
     mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
     lea(edx, psp, int32_t(param_stack_size - cell_size));
     cmp_scaled(edx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
-    ja_over(uint8_t(near_call_size));
-    call(index_routines[outer]);
+    code.slow_path(Cond::a, index_routines[outer]);
     mov_load(eax, frame_reg, int32_t(layout::index - (outer << layout::frame_shift)));
     sub(psp, 4);
     mov(dword_at(psp), eax);
-    frame_kept(true);
+    code.done();
     push_made();
 }
 

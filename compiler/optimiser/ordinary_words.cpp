@@ -9,7 +9,6 @@
 
 #include "compiler/asm/arithmetic.h"
 #include "compiler/asm/branches.h"
-#include "compiler/asm/emitted_code.h"
 #include "compiler/asm/moves.h"
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/control_support.h"

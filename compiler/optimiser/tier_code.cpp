@@ -126,12 +126,6 @@ void test_imm(x86::Reg r, int32_t value) {
     emit_dword(uint32_t(value));
 }
 
-void dec_at(x86::Reg base, int32_t disp) {
-    emit_byte(0xFF);
-    emit_byte(modrm(2, 1, num(base)));
-    emit_dword(uint32_t(disp));
-}
-
 void add_load(x86::Reg dst, x86::Reg base, int32_t disp) {
     emit_byte(0x03);
     memory_operand(num(dst), base, disp);
@@ -143,11 +137,6 @@ void sub_load(x86::Reg dst, x86::Reg base, int32_t disp) {
 }
 
 void call_reg(x86::Reg r) { register_operand(0xFF, 2, r); }
-
-void ja_over(uint8_t bytes) {
-    emit_byte(0x77);
-    emit_byte(bytes);
-}
 
 void jmp_over(uint8_t bytes) {
     emit_byte(0xEB);

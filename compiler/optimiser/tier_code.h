@@ -38,15 +38,12 @@ void add_imm(x86::Reg r, int32_t value);
 void cmp_imm(x86::Reg r, int32_t value);
 // test r32, imm32
 void test_imm(x86::Reg r, int32_t value);
-// dec dword [base + disp32]
-void dec_at(x86::Reg base, int32_t disp);
 // add r32, [base + disp]; sub r32, [base + disp]
 void add_load(x86::Reg dst, x86::Reg base, int32_t disp);
 void sub_load(x86::Reg dst, x86::Reg base, int32_t disp);
 // call r32
 void call_reg(x86::Reg r);
-// ja / jmp over the next `bytes` bytes (rel8)
-void ja_over(uint8_t bytes);
+// jmp over the next `bytes` bytes (rel8)
 void jmp_over(uint8_t bytes);
 
 }  // namespace kalvo::optimiser
