@@ -18,7 +18,12 @@ uint32_t known_at = 0;
 // ECX (compiler/optimiser/register_use.h).
 bool frame_known() {
     uint32_t here = code_here_address();
-    if (known_at == 0 || here < known_at) return false;
+    // Code taken back from before known_at: what follows is new code, to
+    // be read from its own start, which is not known.
+    if (known_at == 0 || here < known_at) {
+        known_at = 0;
+        return false;
+    }
     if (here != known_at && !code_keeps_ecx(known_at, here)) {
         known_at = 0;
         return false;
