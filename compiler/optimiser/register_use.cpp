@@ -1,6 +1,7 @@
 #include "compiler/optimiser/register_use.h"
 
 #include "compiler/buffer/code_buffer.h"
+#include "kernel/data_records.h"
 
 namespace kalvo::optimiser {
 namespace {
@@ -126,7 +127,8 @@ struct Copyable {
             if (offset + disp < 0) ok = false;
             return;
         }
-        if (m.rm == edi_number && !written) return;
+        // A read inside the data directory (a record), which cannot fault.
+        if (m.rm == edi_number && !written && disp >= 0 && uint32_t(disp) + 4 <= ddir_area_size) return;
         ok = false;
     }
 };

@@ -16,7 +16,8 @@ bool code_keeps_ecx(uint32_t from, uint32_t to);
 // be copied into a definition and run there with the same effect and with
 // no way to fail: straight-line code (short forward jumps inside it) that
 // keeps ECX, EDI, EBP and ESP, moves ESI only by lodsd and add or sub of a
-// byte, reads memory only at ESI or EDI and writes it only at ESI, never
+// byte, reads memory only at ESI or in the data directory at EDI and writes
+// it only at ESI, never
 // below the ESI it started with (no push that a full stack would fault),
 // and has no trap, bound check, division or call. 0 when it is not so or
 // is longer than `limit` bytes.
