@@ -105,6 +105,7 @@ uint32_t safe_length(uint32_t at, uint32_t& jump_to) {
 }
 
 constexpr uint8_t esi_number = 6, edi_number = 7;
+constexpr int32_t max_cell_reach = 124;
 
 // A register that copied code may write: EAX, EDX, EBX.
 bool scratch(uint8_t r) { return r == 0 || r == 2 || r == 3; }
@@ -123,8 +124,10 @@ struct Copyable {
         int32_t disp = 0;
         if (m.mod == 1) disp = int8_t(code_byte(at + 1));
         if (m.mod == 2) disp = int32_t(code_dword(at + 1));
+        // The cells from ESI's start up, a few dozen of them: the stack's
+        // page, which cannot fault.
         if (m.rm == esi_number) {
-            if (offset + disp < 0) ok = false;
+            if (offset + disp < 0 || offset + disp > max_cell_reach) ok = false;
             return;
         }
         // A read inside the data directory (a record), which cannot fault.
