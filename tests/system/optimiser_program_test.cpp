@@ -73,8 +73,13 @@ public:
     }
 
     // The helpers every program may call: one that works on the stack, one
-    // that reads its caller's loop index.
-    static std::string helpers() { return ": h1 dup 3 + swap - ; : h2 i + ;\n"; }
+    // that reads its caller's loop index; a cell array and a byte array,
+    // whose children the tier calls in line.
+    static std::string helpers() {
+        return ": h1 dup 3 + swap - ; : h2 i + ;\n"
+               ": arr build> allot drop does> swap 4 * + ; 16 arr va\n"
+               ": barr build> ballot drop does> + ; 64 barr vb\n";
+    }
 
 private:
     std::mt19937 rng;
@@ -138,6 +143,12 @@ private:
             word(indices[reach], 0, 1);
         } else if (kind == 8 && loops > 0 && room >= 1) {
             word("h2", 1, 1);
+        } else if (kind == 8 && room >= 1 && chance(30)) {
+            // An element read, or the cell stored and read back, through
+            // the arrays' children.
+            static constexpr const char* elements[] = {"15 and va @", "63 and vb C@", "dup 7 and va ! 3 va @",
+                                                       "dup 31 and vb C! 5 vb C@"};
+            word(elements[pick(0, 3)], 1, 1);
         } else if (kind == 8 && room >= 1 && depth < 10 && chance(40)) {
             if (chance(50)) word(">r r r>", 1, 2);
             else word(">r 3 r> -", 1, 1);
