@@ -4,6 +4,7 @@
 #include "compiler/asm/branches.h"
 #include "compiler/asm/moves.h"
 #include "compiler/compiled_checks.h"
+#include "compiler/tier_hooks.h"
 #include "kernel/errors.h"
 #include "kernel/system_vars.h"
 #include "kernel/word_records.h"
@@ -38,7 +39,9 @@ void compile_found_word(uint32_t word_offset) {
     if (w->Attributes & attr::run_time) raise_error_text(err_run_time_compiled, w->Name);
     if (w->Attributes & attr::not_compilable) raise_error_text(err_not_compilable, w->Name);
     record_cross_reference(word_offset);
-    compile_call(w->Code);
+    // The tier may compile the word in line instead (and gives the call
+    // back at `;` when the definition ends with it).
+    if (!tier::hooks.call || !tier::hooks.call(w->Code)) compile_call(w->Code);
     sys.LastCallTarget = w->Code;
 }
 

@@ -10,6 +10,7 @@
 #include "compiler/dual_mode.h"
 #include "compiler/exit_list.h"
 #include "compiler/structures.h"
+#include "compiler/tier_hooks.h"
 #include "dictionary/dictionary.h"
 #include "input/scanner.h"
 #include "kernel/ctrl_break.h"
@@ -58,6 +59,7 @@ void word_colon() {
     sys.LastCallTarget = 0;
     sys.State = state_compile;
     sys.OptBarrier = 0;
+    tier::notify(tier::hooks.definition_opened);
     reset_definition_flags();
     WordRecord* w = word_record(word);
     w->Creator = 0;
@@ -73,6 +75,7 @@ void word_semicolon() {
     WordRecord* def = open_definition();
     if (!def) raise_error(err_bad_brackets);
 
+    tier::notify(tier::hooks.definition_closing);
     bool has_exit = exit_list_count() != 0;
     resolve_exits();
     bool epilogue = compile_automatic_release();
@@ -141,6 +144,7 @@ void word_close_hex() {
     require_compile_state();
     if (!sys.HexMode) raise_error(err_hex_not_open);
     sys.HexMode = 0;
+    tier::notify(tier::hooks.hex_code_closed);
 }
 
 namespace {

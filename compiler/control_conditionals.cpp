@@ -17,6 +17,7 @@
 #include "compiler/control_support.h"
 #include "compiler/definition_state.h"
 #include "compiler/structures.h"
+#include "compiler/tier_hooks.h"
 #include "kernel/errors.h"
 #include "kernel/state_checks.h"
 #include "kernel/system_vars.h"
@@ -27,10 +28,15 @@ namespace {
 using control_jumps::here;
 using x86::Cond;
 
-// lodsd; or eax,eax: pops the flag and sets ZF from it.
-void pop_flag() {
+// lodsd; or eax,eax: pops the flag and sets ZF from it. Returns the
+// condition under which the flag was false (the optimising tier may have
+// fused the flag's comparison into the test instead).
+Cond pop_flag() {
+    Cond when_false = Cond::e;
+    if (tier::hooks.flag_test && tier::hooks.flag_test(when_false)) return when_false;
     x86::lodsd();
     x86::or_(x86::eax, x86::eax);
+    return when_false;
 }
 
 // The loop start of the Begi record on top, which is taken.
@@ -57,8 +63,7 @@ void word_if() {
     require_compile_state();
     structure_check_room(2);
     compile_safe_prefix(1);
-    pop_flag();
-    uint32_t test = control_jumps::jcc_forward(Cond::e);
+    uint32_t test = control_jumps::jcc_forward(pop_flag());
     structure_push_record(StructureTag::if_, {test});
     mark_branch_target();
 }
@@ -102,15 +107,13 @@ void word_until() {
     require_compile_state();
     uint32_t start = pop_begin();
     compile_safe_prefix(1);
-    pop_flag();
-    control_jumps::jcc_back(Cond::e, start);
+    control_jumps::jcc_back(pop_flag(), start);
 }
 
 void word_while() {
     require_compile_state();
     uint32_t start = pop_begin();
-    pop_flag();
-    uint32_t test = control_jumps::jcc_forward(Cond::e);
+    uint32_t test = control_jumps::jcc_forward(pop_flag());
     structure_push_record(StructureTag::begin_while, {test, start});
     mark_branch_target();
 }

@@ -14,6 +14,7 @@
 #include "compiler/control_jumps.h"
 #include "compiler/control_support.h"
 #include "compiler/structures.h"
+#include "compiler/tier_hooks.h"
 #include "kernel/errors.h"
 #include "kernel/state_checks.h"
 #include "kernel/system_vars.h"
@@ -49,11 +50,12 @@ uint32_t pop_loop(StructureTag tag, int error, uint32_t& when) {
 
 // enddo, +enddo, +uenddo: back to the loop start; a when leaves to just
 // after this call and its offset.
-void close_do_loop(const char* run_time) {
+void close_do_loop(const char* run_time, bool plus) {
     require_compile_state();
     uint32_t when;
     uint32_t start = pop_loop(StructureTag::do_, err_do_missing, when) + offset_size;
-    control_jumps::call_with_offset_to(run_time_word(run_time), start);
+    if (!tier::hooks.loop_closed || !tier::hooks.loop_closed(start, plus))
+        control_jumps::call_with_offset_to(run_time_word(run_time), start);
     if (when) control_jumps::patch_offset(when, here());
     mark_branch_target();
 }
@@ -86,11 +88,12 @@ void word_do() {
     // be: the body starts where an offset after the call would end.
     structure_push_record(StructureTag::do_, {here() - offset_size});
     mark_branch_target();
+    tier::notify(tier::hooks.loop_entered);
 }
 
-void word_enddo() { close_do_loop("rt_enddo"); }
-void word_plus_enddo() { close_do_loop("rt_+enddo"); }
-void word_plus_uenddo() { close_do_loop("rt_+uenddo"); }
+void word_enddo() { close_do_loop("rt_enddo", false); }
+void word_plus_enddo() { close_do_loop("rt_+enddo", true); }
+void word_plus_uenddo() { close_do_loop("rt_+uenddo", true); }
 
 void word_make() { open_patched_loop(StructureTag::make, "rt_make"); }
 void word_plus_make() { open_patched_loop(StructureTag::make, "rt_+make"); }

@@ -15,6 +15,7 @@
 #include "compiler/dual_mode.h"
 #include "compiler/literal_folding.h"
 #include "compiler/primitives.h"
+#include "compiler/tier_hooks.h"
 #include "kernel/error_numbers.h"
 #include "kernel/errors.h"
 #include "kernel/system_asm.h"
@@ -172,13 +173,13 @@ void divide_top_by(int32_t divisor) {
 template <Alu op>
 void combine_top_two() {
     using namespace x86;
-    lodsd();
+    tier::pop_to_eax();
     alu(op, dword_at(psp), eax);
 }
 
 void multiply_top_two() {
     using namespace x86;
-    lodsd();
+    tier::pop_to_eax();
     imul(dword_at(psp));
     mov(dword_at(psp), eax);
 }
@@ -255,7 +256,10 @@ void compile_negate() {
 void compile_plus() { compile_folding(plus_word); }
 void compile_minus() { compile_folding(minus_word); }
 void compile_star() { compile_folding(star_word); }
-void compile_slash() { compile_folding(slash_word); }
+void compile_slash() {
+    if (tier::hooks.slash && tier::hooks.slash()) return;
+    compile_folding(slash_word);
+}
 void compile_min() { compile_folding(min_word); }
 void compile_max() { compile_folding(max_word); }
 void compile_umin() { compile_folding(umin_word); }

@@ -10,6 +10,7 @@
 #include "compiler/compiled_checks.h"
 #include "compiler/dual_mode.h"
 #include "compiler/literal_folding.h"
+#include "compiler/tier_hooks.h"
 #include "kernel/system_asm.h"
 
 namespace kalvo {
@@ -81,7 +82,9 @@ template <Relation R>
 void compile_compare() {
     using namespace x86;
     int32_t literal[2];
-    if (take_literal_operands(1, literal) == 1) {
+    bool one_literal = take_literal_operands(1, literal) == 1;
+    uint32_t start = code_here_address();
+    if (one_literal) {
         compile_safe_prefix(1);
         mov(eax, dword_at(psp));
         xor_(ebx, ebx);
@@ -95,6 +98,8 @@ void compile_compare() {
         cmp(dword_at(psp), eax);
     }
     compile_flag_to_top(R);
+    if (tier::hooks.comparison)
+        tier::hooks.comparison(start, relations[R].skip_when_false, one_literal, one_literal ? literal[0] : 0);
 }
 
 template <Relation R>

@@ -9,6 +9,7 @@
 #include "compiler/compiled_checks.h"
 #include "compiler/dual_mode.h"
 #include "compiler/literal_folding.h"
+#include "compiler/tier_hooks.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 
@@ -52,7 +53,7 @@ void compile_logic() {
             return;
         default:
             compile_safe_prefix(2);
-            x86::lodsd();
+            tier::pop_to_eax();
             x86::alu(alu_of[Op], x86::dword_at(x86::psp), x86::eax);
             return;
     }

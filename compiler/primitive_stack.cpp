@@ -4,9 +4,11 @@
 // is on.
 #include "compiler/asm/arithmetic.h"
 #include "compiler/asm/moves.h"
+#include "compiler/buffer/code_buffer.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/dual_mode.h"
 #include "compiler/primitives.h"
+#include "compiler/tier_hooks.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
 
@@ -104,10 +106,12 @@ namespace {
 void compile_copy_of(uint32_t depth) {
     using namespace x86;
     compile_safe_prefix(depth + 1);
+    uint32_t start = code_here_address();
     mov(eax, dword_at(psp, int32_t(4 * depth)));
     sub(psp, 4);
     compile_overflow_check();
     mov(dword_at(psp), eax);
+    if (tier::hooks.copy_pushed) tier::hooks.copy_pushed(start, depth);
 }
 
 }  // namespace
@@ -118,6 +122,7 @@ void compile_above() { compile_copy_of(2); }
 
 void compile_swap() {
     using namespace x86;
+    if (tier::hooks.swap && tier::hooks.swap()) return;
     compile_safe_prefix(2);
     mov(eax, dword_at(psp));
     xchg(dword_at(psp, 4), eax);

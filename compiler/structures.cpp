@@ -32,6 +32,7 @@ int open_error(StructureTag tag) {
 
 void structures_reset() { used = 0; }
 bool structures_empty() { return used == 0; }
+uint32_t structure_dwords() { return used; }
 
 uint32_t structure_stack_pointer() {
     return uint32_t(uintptr_t(&area[structure_stack_cells - used]));

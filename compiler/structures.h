@@ -31,6 +31,8 @@ enum class StructureTag : uint32_t {
 // Empties the stack (quit, after an error).
 void structures_reset();
 bool structures_empty();
+// The dwords in use, tags included.
+uint32_t structure_dwords();
 // The address of the newest dword; the stack's top when it is empty.
 uint32_t structure_stack_pointer();
 

@@ -61,6 +61,7 @@ void read_options(StartupSettings& settings) {
     char value[option_value_size];
     if (find_option('?', value)) help_and_end();
     read_size('m', settings.memory_size);
+    settings.optimise = find_option('O', value);
 #if !KALVO_RUNTIME_EDITION
     read_size('e', settings.editor_size);
     read_size('s', settings.scrap_size);

@@ -20,9 +20,11 @@ struct StartupSettings {
     uint32_t editor_size = 262144;
     uint32_t scrap_size = 16384;
     uint32_t trace_size = 8192;
+    bool optimise = false;  // -O: the optimising tier
 };
 
-// Reads -? and the sized options (only -? and -m in the runtime edition).
+// Reads -? and the sized options (only -? and -m in the runtime edition),
+// and -O, which turns the optimising tier on and is not in the help text.
 // -? or an invalid value prints the help text and ends the program.
 void read_options(StartupSettings& settings);
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "compiler/optimiser/optimiser.h"
 #include "console/key_table.h"
 #include "console/keyboard_driver.h"
 #include "console/marked_strings.h"
@@ -304,6 +305,7 @@ void start_system() {
 #endif
     set_system_flags();
     arm_event_wait();
+    optimiser_install(settings.optimise);
     (void)dev;
 }
 

@@ -58,8 +58,8 @@ inline void set_switch(BuiltinVariable flag, bool on) { variable_cell(flag) = on
 
 class CompilerSession {
 public:
-    CompilerSession() {
-        boot({"-m2000"});
+    explicit CompilerSession(std::vector<std::string> args = {"-m2000"}) {
+        boot(args);
         dup_code = install_routine(gen_dup);
         star_code = install_routine(gen_star);
         word_size_code = install_routine(gen_word_size);

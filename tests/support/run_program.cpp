@@ -1,5 +1,7 @@
 #include "run_program.h"
 
+#include "tests/support/optimised_suite.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -19,6 +21,8 @@ void exec_in_stream_mode(const std::string& program, const std::vector<std::stri
                          const std::vector<std::string>& env) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    static char tier_option[] = "-O";
+    if (optimised_suite()) argv.push_back(tier_option);
     argv.push_back(nullptr);
     setenv("KALVO_FRONTEND", "stream", 1);
     for (auto& e : env) putenv(const_cast<char*>(e.c_str()));

@@ -15,6 +15,7 @@
 #include "platform/process/memory_pools.h"
 #include "platform/process/process.h"
 #include "system/startup.h"
+#include "tests/support/optimised_suite.h"
 
 namespace kalvo::testing {
 
@@ -22,6 +23,7 @@ inline void boot(std::vector<std::string> args = {}) {
     // Each boot opens the help file again; the last one's handle goes back.
     if (sys.HelpHandle) platform::dos_close(sys.HelpHandle);
     args.insert(args.begin(), "kalvo");
+    if (optimised_suite()) args.push_back("-O");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     platform::process_init(int(argv.size()), argv.data());

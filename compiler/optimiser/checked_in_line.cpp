@@ -1,0 +1,31 @@
+#include "compiler/optimiser/checked_in_line.h"
+
+#include "compiler/buffer/code_buffer.h"
+#include "compiler/optimiser/frame_cache.h"
+#include "compiler/optimiser/optimiser_parts.h"
+#include "compiler/optimiser/tier_code.h"
+
+namespace kalvo::optimiser {
+
+CheckedInLine::CheckedInLine() : start(code_here_address()), known(frame_known()), fast{0, x86::Width::rel8} {}
+
+void CheckedInLine::to_slow(x86::Cond fails) { slow[slow_count++] = x86::jcc_forward(fails, x86::Width::rel8); }
+
+void CheckedInLine::slow_path(x86::Cond passes, uint32_t called) {
+    word = called;
+    fast = x86::jcc_forward(passes, x86::Width::rel8);
+    for (uint32_t n = 0; n < slow_count; ++n) x86::patch(slow[n], code_here_address());
+    x86::call(word);
+    if (known) load_frame();
+    skip = code_here_address();
+    jmp_over(0);
+    x86::patch(fast, code_here_address());
+}
+
+void CheckedInLine::done(bool body_calls) {
+    rewrite_code_byte(skip + 1, uint8_t(code_here_address() - (skip + 2)));
+    frame_kept(known && !body_calls);
+    inline_call_made(start, word);
+}
+
+}  // namespace kalvo::optimiser

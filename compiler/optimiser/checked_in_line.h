@@ -1,0 +1,41 @@
+// The shape of an ordinary word compiled in line by the optimising tier:
+// its checks in line, then, where they fail, a call of the word itself
+// (which raises the error it raises, or, should the tier's test be
+// stricter than the word's, does its work), else the word's work in line.
+//
+//   checks        jumps to `slow` when the word could fail, else to `fast`
+//   slow:  call the word; the frame register loaded again if it was known
+//          jmp done
+//   fast:  the body
+//   done:
+#pragma once
+#include <cstdint>
+
+#include "compiler/asm/branches.h"
+
+namespace kalvo::optimiser {
+
+class CheckedInLine {
+public:
+    // Starts the code; frame_known() is noted.
+    CheckedInLine();
+    // A check's jump to the slow path (taken when the word could fail).
+    void to_slow(x86::Cond fails);
+    // The last check's jump to the fast path (taken when all is well); then
+    // the slow path, the call of word.
+    void slow_path(x86::Cond passes, uint32_t word);
+    // After the body: the jumps patched, the frame register's state set
+    // (unknown when the body calls), the call noted for `;`.
+    void done(bool body_calls = false);
+
+private:
+    uint32_t start;
+    bool known;
+    x86::Patch slow[4];
+    uint32_t slow_count = 0;
+    x86::Patch fast;
+    uint32_t skip = 0;
+    uint32_t word = 0;
+};
+
+}  // namespace kalvo::optimiser

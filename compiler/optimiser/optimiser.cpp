@@ -1,0 +1,86 @@
+#include "compiler/optimiser/optimiser.h"
+
+#include "compiler/asm/branches.h"
+#include "compiler/buffer/code_buffer.h"
+#include "compiler/codegen.h"
+#include "compiler/compiled_checks.h"
+#include "compiler/optimiser/frame_cache.h"
+#include "compiler/optimiser/optimiser_parts.h"
+#include "compiler/tier_hooks.h"
+#include "kernel/builtin_variables.h"
+#include "kernel/system_vars.h"
+
+namespace kalvo {
+namespace {
+
+bool installed = false;
+
+// The newest call compiled in line, where it starts and ends.
+struct InlineCall {
+    uint32_t start, end, target;
+};
+InlineCall last_call = {0, 0, 0};
+
+// A definition that ends with a call compiled in line ends as the default
+// code does, with the call that `;` makes its tail jump, so that a report
+// from the word called names the same calls. Only where the default code
+// makes that jump: not after a branch target (then), whose jumps reach the
+// end of the code compiled in line.
+void definition_closing() {
+    if (last_call.end == 0 || last_call.end != code_here_address() || !optimiser::tier_active()) return;
+    if (sys.LastCallTarget != last_call.target || sys.CodeBase + sys.OptBarrier > last_call.start) return;
+    retract_code_to(last_call.start);
+    x86::call(last_call.target);
+    last_call = {0, 0, 0};
+}
+
+void definition_opened() {
+    last_call = {0, 0, 0};
+    optimiser::forget_frame();
+    optimiser::loops_reset();
+    optimiser::comparisons_reset();
+    optimiser::swaps_reset();
+    optimiser::pushes_reset();
+}
+
+}  // namespace
+
+namespace optimiser {
+
+bool tier_active() {
+    return installed && sys.EmitRedirect == 0 && sys.DefWord != 0 && definition_code_start() != 0;
+}
+
+bool unchecked() { return !switch_on(var_safe); }
+
+void inline_call_made(uint32_t start, uint32_t target) { last_call = {start, code_here_address(), target}; }
+
+}  // namespace optimiser
+
+void optimiser_install(bool on) {
+    installed = on;
+    definition_opened();
+    if (!on) {
+        tier::hooks = {};
+        return;
+    }
+    optimiser::loops_install();
+    optimiser::ordinary_words_install();
+    tier::hooks.definition_opened = definition_opened;
+    tier::hooks.branch_target = optimiser::forget_frame;
+    tier::hooks.hex_code_closed = optimiser::forget_frame;
+    tier::hooks.swap = optimiser::compile_swap;
+    tier::hooks.slash = optimiser::compile_slash;
+    tier::hooks.comparison = optimiser::comparison_emitted;
+    tier::hooks.copy_pushed = optimiser::copy_pushed;
+    tier::hooks.push_taken_back = optimiser::take_back_push;
+    tier::hooks.flag_test = optimiser::fuse_flag_test;
+    tier::hooks.loop_entered = optimiser::loop_entered;
+    tier::hooks.loop_closed = optimiser::loop_closed;
+    tier::hooks.call = optimiser::call_in_line;
+    tier::hooks.definition_closing = definition_closing;
+}
+
+bool optimiser_on() { return installed; }
+
+}  // namespace kalvo

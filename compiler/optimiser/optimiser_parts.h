@@ -1,0 +1,51 @@
+// The parts of the optimising tier, which optimiser.cpp installs at the
+// compiler's emission points (compiler/tier_hooks.h).
+#pragma once
+#include <cstdint>
+
+#include "compiler/asm/operands.h"
+
+namespace kalvo::optimiser {
+
+// Whether the tier may emit code now: it is on, a definition is being
+// compiled and emission goes to HERE (not redirected into older code).
+bool tier_active();
+// Whether ?safe is off: the forms that leave out the safe prefix's calls.
+bool unchecked();
+
+// Loops (loop_code.cpp).
+void loops_install();
+void loops_reset();
+void loop_entered();
+bool loop_closed(uint32_t start, bool plus);
+bool call_in_line(uint32_t target);
+
+// The ordinary stack words in line (ordinary_words.cpp).
+void ordinary_words_install();
+bool inline_ordinary_word(uint32_t target);
+
+// Calls of a user's child (child_calls.cpp).
+bool inline_child_call(uint32_t target);
+
+// A call of target compiled in line from start to HERE (optimiser.cpp): a
+// definition that ends with it ends with the call again (see `;`).
+void inline_call_made(uint32_t start, uint32_t target);
+
+// Stack words and division (stack_code.cpp).
+bool compile_swap();
+bool compile_slash();
+void swaps_reset();
+
+// A comparison fused with the flag test that consumes it (fused_tests.cpp).
+void comparison_emitted(uint32_t start, x86::Cond skip_when_false, bool literal, int32_t value);
+bool fuse_flag_test(x86::Cond& jump_when_false);
+void comparisons_reset();
+void copy_pushed(uint32_t start, uint32_t depth);
+
+// Pushes of EAX as the last code (push_back.cpp): a general form that pops
+// it at once takes it from EAX instead.
+void push_made();
+bool take_back_push();
+void pushes_reset();
+
+}  // namespace kalvo::optimiser

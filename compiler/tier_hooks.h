@@ -1,0 +1,59 @@
+// The emission points that the optimising tier (compiler/optimiser/, on with
+// the command-line option -O) can take over. Each hook is empty until the
+// tier installs itself; a point whose hook is empty, or whose hook declines,
+// emits the default form. A hook that takes a point emits code with the
+// same behaviour at every boundary a program can see.
+#pragma once
+#include <cstdint>
+
+#include "compiler/asm/operands.h"
+
+namespace kalvo::tier {
+
+struct Hooks {
+    // `:` opened a definition; any branch target was marked (OptBarrier).
+    void (*definition_opened)() = nullptr;
+    void (*branch_target)() = nullptr;
+    // ]] closed hex code: the tier assumes nothing about the registers.
+    void (*hex_code_closed)() = nullptr;
+    // dup (depth 0), over (1) or above (2) was just emitted from start to
+    // HERE.
+    void (*copy_pushed)(uint32_t start, uint32_t depth) = nullptr;
+    // A general form about to pop its top operand into EAX: true when the
+    // tier took back the push of EAX that was the last code instead.
+    bool (*push_taken_back)() = nullptr;
+    // swap and / in compile state: true when the tier emitted them.
+    bool (*swap)() = nullptr;
+    bool (*slash)() = nullptr;
+    // A comparison was just emitted from start to HERE; the flag is true
+    // unless `skip_when_false` holds after its compare. literal: the
+    // one-literal form, comparing the top cell with value.
+    void (*comparison)(uint32_t start, x86::Cond skip_when_false, bool literal, int32_t value) = nullptr;
+    // if, while, until about to pop a flag: true when the tier fused the
+    // comparison just emitted with the test; jump_when_false receives the
+    // condition that the branch then takes (je for a plain flag).
+    bool (*flag_test)(x86::Cond& jump_when_false) = nullptr;
+    // do's call has been compiled and its loop start marked; the tier may
+    // add code there, which the default loop ends then jump back to.
+    void (*loop_entered)() = nullptr;
+    // enddo (step 0) or +enddo (step 1) closing a do loop whose body starts
+    // at position start: true when the tier emitted the loop's end.
+    bool (*loop_closed)(uint32_t start, bool plus) = nullptr;
+    // A call of a found word's code: true when the tier emitted it in line.
+    bool (*call)(uint32_t target) = nullptr;
+    // `;` is about to end the definition: a call that the tier compiled in
+    // line as the last code becomes the call again, for the tail jump.
+    void (*definition_closing)() = nullptr;
+};
+
+extern Hooks hooks;
+
+inline void notify(void (*hook)()) {
+    if (hook) hook();
+}
+
+// lodsd, unless the tier takes back the push just compiled, whose value is
+// still in EAX.
+void pop_to_eax();
+
+}  // namespace kalvo::tier

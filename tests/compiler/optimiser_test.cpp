@@ -1,0 +1,187 @@
+// The optimising tier's pieces in the test process: the divisor's magic
+// numbers against the processor's division, the reader of emitted code
+// that decides whether the frame register survived, and the code that -O
+// makes for the forms it takes over (what the default code calls, the tier
+// does in line), run and compared with the default code's results.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "compiler/optimiser/magic_divisor.h"
+#include "compiler/optimiser/register_use.h"
+#include "tests/support/compiler_session.h"
+#include "tests/support/disassembly.h"
+
+namespace {
+
+using namespace kalvo;
+using namespace kalvo::testing;
+
+TEST(OptimiserMagic, QuotientsAreThoseOfTruncatingDivision) {
+    std::vector<int32_t> divisors = {2, 3, 5, 6, 7, 9, 10, 11, 12, 25, 100, 641, 1000, 65535, 65537,
+                                     0x7FFFFFFF, 0x40000001, -2, -3, -5, -7, -10, -100, -65537, INT32_MIN + 1};
+    std::vector<int32_t> dividends = {0, 1, -1, 2, -2, 3, -3, 99, -99, 100, -100, INT32_MAX, INT32_MIN,
+                                      INT32_MAX - 1, INT32_MIN + 1, 0x40000000, -0x40000000};
+    std::mt19937 rng(17);
+    for (int n = 0; n < 2000; ++n) dividends.push_back(int32_t(rng()));
+    for (int n = 0; n < 200; ++n) {
+        int32_t d = int32_t(rng()) >> (rng() % 31);
+        if (d < -1 || d > 1) divisors.push_back(d);
+    }
+    for (int32_t d : divisors) {
+        for (int32_t n : dividends) {
+            if (n == INT32_MIN && d == -1) continue;
+            ASSERT_EQ(optimiser::magic_quotient(n, d), n / d) << n << " / " << d;
+        }
+    }
+}
+
+// Byte sequences as the default forms emit them, and what the reader says.
+TEST(OptimiserRegisterUse, OnlyStraightCodeThatLeavesEcxKeepsIt) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> code;
+        bool keeps;
+    } cases[] = {
+        {"+", {0xAD, 0x01, 0x06}, true},
+        {"xor and a literal push", {0xAD, 0x31, 0x06, 0x83, 0xEE, 0x04, 0xC7, 0x06, 1, 2, 3, 4}, true},
+        {"a comparison with its skip", {0xAD, 0x33, 0xDB, 0x39, 0x06, 0x7D, 0x01, 0x4B, 0x89, 0x1E}, true},
+        {"16777215 and", {0x81, 0x26, 0xFF, 0xFF, 0xFF, 0x00}, true},
+        {"* with into", {0xAD, 0xF7, 0x2E, 0x89, 0x06, 0xCE}, true},
+        {"C@ with the bound check", {0x8B, 0x06, 0x62, 0x05, 1, 2, 3, 4, 0x0F, 0xB6, 0x00, 0x89, 0x06}, true},
+        {"mov ecx,[esi]", {0x8B, 0x0E}, false},
+        {"inc ecx", {0x41}, false},
+        {"xor ecx,ecx", {0x31, 0xC9}, false},
+        {"add ecx,4", {0x83, 0xC1, 0x04}, false},
+        {"cmp ecx,4 writes nothing", {0x83, 0xF9, 0x04}, true},
+        {"a call", {0xE8, 0, 0, 0, 0}, false},
+        {"a jump back", {0x90, 0xEB, 0xFD}, false},
+        {"a jump out of the stretch", {0x74, 0x05, 0x90}, false},
+        {"a return", {0xC3}, false},
+        {"an unknown opcode", {0xF4}, false},
+        {"an instruction cut short", {0x81, 0x26, 0xFF}, false},
+    };
+    for (const Case& c : cases) {
+        CompilerSession s;
+        uint32_t from = code_here_address();
+        for (uint8_t b : c.code) emit_byte(b);
+        EXPECT_EQ(optimiser::code_keeps_ecx(from, code_here_address()), c.keeps) << c.what;
+    }
+}
+
+// Run-time parts that may be copied into a caller, and those that may not.
+TEST(OptimiserRegisterUse, OnlyRunTimePartsThatCannotFailAreCopied) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> code;
+        uint32_t length;  // 0: not copied
+    } cases[] = {
+        {"swap 4 * +", {0x8B, 0x06, 0x8B, 0x56, 0x04, 0x89, 0x46, 0x04, 0x89, 0x16, 0xC1, 0x26, 0x02, 0xAD, 0x01, 0x06, 0xC3},
+         16},
+        {"+", {0xAD, 0x01, 0x06, 0xC3}, 3},
+        {"a record read through EDI", {0x8B, 0x87, 0x10, 0x02, 0, 0, 0x01, 0x06, 0xC3}, 8},
+        {"@ reads any address", {0x8B, 0x06, 0x8B, 0x00, 0x89, 0x06, 0xC3}, 0},
+        {"dup pushes below the entry", {0x8B, 0x06, 0x83, 0xEE, 0x04, 0x89, 0x06, 0xC3}, 0},
+        {"+ with into", {0xAD, 0x01, 0x06, 0xCE, 0xC3}, 0},
+        {"a call", {0xE8, 0, 0, 0, 0, 0xC3}, 0},
+        {"a store at EDI", {0x89, 0x07, 0xC3}, 0},
+        {"a read beyond the data directory", {0x8B, 0x87, 0x00, 0x00, 0x01, 0x00, 0xC3}, 0},
+        {"idiv", {0xAD, 0x99, 0xF7, 0x3E, 0xC3}, 0},
+        {"ECX written", {0x8B, 0x0E, 0xC3}, 0},
+        {"no return within the limit", {0xAD, 0xAD, 0xAD}, 0},
+    };
+    for (const Case& c : cases) {
+        CompilerSession s;
+        uint32_t from = code_here_address();
+        for (uint8_t b : c.code) emit_byte(b);
+        EXPECT_EQ(optimiser::copyable_routine_length(from, 48), c.length) << c.what;
+    }
+}
+
+std::string listing(const WordRecord* w) {
+    auto* p = reinterpret_cast<const uint8_t*>(uintptr_t(w->Code));
+    std::string text;
+    for (const std::string& line : disassemble(std::vector<uint8_t>(p, p + w->Size), w->Code)) text += line + "\n";
+    return text;
+}
+
+std::string call_of(const char* name) {
+    char text[32];
+    std::snprintf(text, sizeof text, "call 0x%x", find_word(name)->Code);
+    return text;
+}
+
+// With -O the loop words, the loop indices, swap and / by a literal are in
+// line, swap op swap works on the second cell, a comparison or a dup and
+// a mask feed the branch's test; the results are the default code's.
+TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
+    struct Case {
+        const char* definition;
+        Stack input;
+        std::vector<std::string> absent;  // from the -O listing: instructions, or calls of these words
+        std::string present;              // in it
+    } cases[] = {
+        // The index read from the frame at ECX; the word called only when
+        // its overflow check fails.
+        // The loop's end in line (rt_enddo called only to close the frame).
+        {": t 0 10 0 do i + loop ;", {}, {}, "mov eax,DWORD PTR [ecx+0x8]"},
+        {": t 0 10 0 do 1 + loop ;", {}, {}, "cmp eax,DWORD PTR [ecx+0x4]"},
+        {": t 0 4 0 do 3 0 do i j + + loop loop ;", {}, {}, "mov eax,DWORD PTR [ecx-0x8]"},
+        {": t 0 0 10 do i + -3 +loop ;", {}, {"rt_+enddo"}, "add eax,0xfffffffd"},
+        {": t swap ;", {1, 2}, {"xchg"}, "mov DWORD PTR [esi+0x4],eax"},
+        {": t 7 / ;", {-100}, {"idiv"}, "imul DWORD PTR [esi]"},
+        {": t -8 / ;", {-100}, {"idiv"}, "sar eax,0x3"},
+        {": t / ;", {-100, 7}, {"xchg"}, "idiv ebx"},
+        {": t < if 1 else 2 then ;", {3, 4}, {"dec"}, "lea esi,[esi+0x4]"},
+        {": t 5 >= if 1 else 2 then ;", {3}, {"dec"}, "cmp eax,0x5"},
+        {": t swap 1 + swap ;", {5, 9}, {"mov edx"}, "inc DWORD PTR [esi+0x4]"},
+        {": t swap -300 and swap ;", {-1, 9}, {"mov edx"}, "and DWORD PTR [esi+0x4],0xfffffed4"},
+        {": t dup 7 < if 1 else 2 then ;", {3}, {"lods"}, "cmp eax,0x7"},
+        {": t dup 1 and if 1 else 2 then ;", {3}, {"lods"}, "test eax,0x1"},
+        // The ordinary words' checks in line; the word called where it fails.
+        {": t rot 0 + ;", {1, 2, 3}, {}, "mov DWORD PTR [esi+0x8],edx"},
+        {": t -rot 0 + ;", {1, 2, 3}, {}, "mov DWORD PTR [esi+0x8],ebx"},
+        {": t ddup 0 + ;", {1, 2}, {}, "sub esi,0x8"},
+        {": t tuck 0 + ;", {1, 2}, {}, "mov DWORD PTR [esi+0x8],eax"},
+        {": t dswap 0 + ;", {1, 2, 3, 4}, {}, "mov DWORD PTR [esi+0xc],eax"},
+        {": t >r 5 r> 0 + ;", {1}, {}, "mov DWORD PTR [edx],ebx"},
+        {": t >r r r> 0 + ;", {1}, {}, "mov ebx,DWORD PTR [edx]"},
+        {": t ' negate execute 0 + ;", {4}, {}, "call eax"},
+        {": t mod 0 + ;", {-17, 5}, {}, "idiv ebx"},
+        {": t /mod 0 + ;", {17, -5}, {}, "idiv ebx"},
+        // A child's head through its record, its run-time part copied.
+        {": a build> allot drop does> swap 4 * + ; 4 a v : t 7 2 v ! 2 v @ ;", {}, {}, "shl DWORD PTR [esi],0x2"},
+        // One that pops the address first takes it in EAX, never pushed.
+        {": b build> ballot drop does> + ; 8 b w : t 7 2 w C! 2 w C@ ;", {}, {"mov DWORD PTR [esi],eax\nlods"},
+         "add DWORD PTR [esi],eax"},
+        // A push that the next general form pops at once is not made.
+        {": t dup * ;", {7}, {"lods"}, "imul DWORD PTR [esi]"},
+        {": t 0 4 0 do i + loop ;", {}, {"lods"}, "add DWORD PTR [esi],eax"},
+        {": t over - ;", {3, 10}, {"lods"}, "sub DWORD PTR [esi],eax"},
+        // The last word of a definition stays its tail jump.
+        {": t rot ;", {1, 2, 3}, {"mov"}, "jmp"},
+    };
+    for (const Case& c : cases) {
+        Stack plain;
+        {
+            CompilerSession s;
+            s.line(c.definition);
+            plain = s.run_word("t", c.input);
+        }
+        CompilerSession s({"-m2000", "-O"});
+        s.line(c.definition);
+        std::string text = listing(s.word("t"));
+        for (const std::string& absent : c.absent) {
+            std::string what = find_word(absent.c_str()) ? call_of(absent.c_str()) : absent;
+            EXPECT_EQ(text.find(what), std::string::npos) << c.definition << ": " << what << "\n" << text;
+        }
+        EXPECT_NE(text.find(c.present), std::string::npos) << c.definition << "\n" << text;
+        EXPECT_EQ(s.run_word("t", c.input), plain) << c.definition;
+    }
+}
+
+}  // namespace
