@@ -61,8 +61,8 @@ void read_options(StartupSettings& settings) {
     char value[option_value_size];
     if (find_option('?', value)) help_and_end();
     read_size('m', settings.memory_size);
-    settings.optimise = find_option('O', value);
 #if !KALVO_RUNTIME_EDITION
+    settings.optimise = find_option('O', value);
     read_size('e', settings.editor_size);
     read_size('s', settings.scrap_size);
     read_size('t', settings.trace_size);

@@ -23,8 +23,9 @@ struct StartupSettings {
     bool optimise = false;  // -O: the optimising tier
 };
 
-// Reads -? and the sized options (only -? and -m in the runtime edition),
-// and -O, which turns the optimising tier on and is not in the help text.
+// Reads -? and the sized options, and -O, which turns the optimising tier
+// on and is not in the help text; the runtime edition reads only -? and -m
+// (an application keeps the code it was saved with, optimised or not).
 // -? or an invalid value prints the help text and ends the program.
 void read_options(StartupSettings& settings);
 

@@ -10,7 +10,8 @@
 // an array's index arithmetic, is copied in line instead. When the push
 // would leave 16 cells or more, the child itself is called, so that
 // whatever the full stack does happens as it would have. A dynamic child's
-// head comes and goes with its block: its calls stay.
+// head comes and goes with its block, and a dynamic string's head is turned
+// to each new record the string grows into: their calls stay.
 #include <cstdint>
 
 #include "compiler/asm/branches.h"
@@ -51,8 +52,16 @@ bool is_child_head(uint32_t code, uint32_t& addr_field) {
     uint32_t target;
     if (!x86::is_near_call(code + tail_call, target) || code_byte(code + tail_return) != 0xC3) return false;
     addr_field = code_dword(code + record_at);
-    uint32_t flags = sys.DdirArea + addr_field - data_record_addr_offset + 15;
-    return (*reinterpret_cast<const uint8_t*>(uintptr_t(flags)) & data_flag::dynamic) == 0;
+    uint32_t record = addr_field - data_record_addr_offset;
+    const auto& r = *reinterpret_cast<const DataRecord*>(uintptr_t(sys.DdirArea + record));
+    if (r.Flags & data_flag::dynamic) return false;
+    // A dynamic string's word is turned to a new record each time its
+    // text outgrows its block: a copy of its head would keep the old one.
+    if (r.Size >= sizeof(StringHeader)) {
+        const auto& h = *reinterpret_cast<const StringHeader*>(uintptr_t(r.Addr));
+        if (h.growth_step != 0 && uint32_t(h.owner) == record) return false;
+    }
+    return true;
 }
 
 }  // namespace
