@@ -13,6 +13,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/frontends/png_file.h"
@@ -218,16 +219,24 @@ void expect_window_equals_dump(const std::string& program, int width, int height
     WindowedKalvo k;
     k.start(display.name(), dump);
     k.type(program);
+    // Generous waits, left as soon as they are met: a loaded machine draws
+    // late.
     std::vector<uint8_t> shown;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 400; ++i) {
         std::this_thread::sleep_for(50ms);
         shown = display.capture(width, height);
         size_t at = (size_t(y) * size_t(width) + size_t(x)) * 3;
         if (shown.size() == size_t(width) * height * 3 && std::vector<uint8_t>(&shown[at], &shown[at] + 3) == colour)
             break;
     }
-    std::this_thread::sleep_for(100ms);  // the frames after the last change
-    shown = display.capture(width, height);
+    // The frames after the last change: until two captures agree.
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(100ms);
+        std::vector<uint8_t> again = display.capture(width, height);
+        bool settled = again == shown;
+        shown = std::move(again);
+        if (settled) break;
+    }
     std::string said = k.finish();
     if (said.find("no window") != std::string::npos) GTEST_SKIP() << "the window could not open: " << said;
     ASSERT_EQ(shown.size(), size_t(width) * height * 3) << "no window of that size; the program said: " << said;
@@ -267,7 +276,7 @@ TEST(WindowFrontEnd, KeysTypedInTheWindowReachTheProgram) {
     WindowedKalvo k;
     k.start(x.name(), std::string(tmpl) + "/screen.png");
     Window w = 0;
-    for (int i = 0; i < 100 && !w; ++i) {
+    for (int i = 0; i < 400 && !w; ++i) {
         std::this_thread::sleep_for(50ms);
         w = x.find(640, 400);
     }
@@ -286,7 +295,7 @@ TEST(WindowFrontEnd, KeysTypedInTheWindowReachTheProgram) {
         XSync(d, False);
         std::this_thread::sleep_for(20ms);
     }
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(1500ms);  // the keys' way through a loaded machine
     std::string said = k.finish();
     (void)!system((std::string("rm -rf ") + tmpl).c_str());
     EXPECT_EQ(k.printed, "-2") << "the program said: " << said;
