@@ -61,10 +61,9 @@ void refill(LoadFileRecord* r, int level) {
     if (got.value < load_buffer_chars) buf[got.value + 1] = 0;
 }
 
-// Completes a name: ".FTH" unless one of the last four characters is a
-// dot; dir$ in front of a name that is not absolute, when the result stays
-// under 62 characters.
-bool complete_name(const char* name, char (&out)[name_field]) {
+}  // namespace
+
+bool complete_name(const char* name, char (&out)[completed_name_size]) {
     uint32_t length = uint32_t(std::strlen(name));
     if (length >= name_field) return false;
     std::memcpy(out, name, length + 1);
@@ -85,6 +84,8 @@ bool complete_name(const char* name, char (&out)[name_field]) {
     }
     return true;
 }
+
+namespace {
 
 // The buffer keeps its text: an error report may still name a token in it.
 // The record is free before the close, which may raise a pending break.
