@@ -212,7 +212,8 @@ void abort_buffer() {
 }
 
 bool select_buffer(int k) {
-    store_line();
+    // A line that cannot be stored stays in the line buffer, on its buffer.
+    if (!store_line()) return false;
     editor_state.current = k;
     bool resident = buffer(k).resident == flag_on || swap_in();
     load_line();

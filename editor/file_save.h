@@ -30,8 +30,10 @@ bool save_all();
 // Ctrl+T: forgets the current buffer's text and file (after a confirmation
 // when it is modified).
 void abort_buffer();
-// Makes buffer k current, reading it back from its temp file when it was
-// swapped out. False when it stays swapped out (no room for it).
+// Stores the line buffer and makes buffer k current, reading it back from
+// its temp file when it was swapped out. False when it stays swapped out (no
+// room for it, or its file unreadable), and when the line could not be
+// stored (no room): the current buffer stays then, its line unchanged.
 bool select_buffer(int k);
 
 }  // namespace kalvo::editor

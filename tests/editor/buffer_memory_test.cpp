@@ -268,6 +268,16 @@ TEST_F(SmallBufferMemory, RoomThatCannotBeMadeChangesNothing) {
     // The largest growth that leaves 1024 bytes spare still succeeds.
     EXPECT_TRUE(make_room(sys.EditorBufferSize - used - 1024 - 1));
     expect_memory_consistent();
+    // Now nothing can grow: taking the last spare bytes of the capacity, a
+    // longer line cannot be stored, and selecting another buffer keeps it in
+    // the line buffer rather than lose it.
+    EXPECT_TRUE(make_room(current_buffer().capacity - current_buffer().size - 1));
+    set_line_buffer(std::string(line_max, 'q'));
+    script.messages.clear();
+    EXPECT_FALSE(select_buffer(1));
+    EXPECT_EQ(script.messages, std::vector<uint32_t>{msg_memory_full});
+    EXPECT_EQ(editor_state.current, 0);
+    EXPECT_EQ(line_buffer(), std::string(line_max, 'q'));
 }
 
 TEST_F(SmallBufferMemory, ABufferThatCannotComeBackStaysSwappedOut) {
@@ -284,6 +294,82 @@ TEST_F(SmallBufferMemory, ABufferThatCannotComeBackStaysSwappedOut) {
     EXPECT_FALSE(save_buffer(0));
     EXPECT_EQ(content("A.FTH"), file_text(0));
     expect_memory_consistent();
+}
+
+}  // namespace
+
+namespace {
+
+// A reference of the forty texts as lists of lines, checked against the
+// buffer memory, the temp files and the files after each of many random
+// edits, selections and saves: buffers swap out and come back all the time
+// in 16 KB.
+class RandomEdits : public SmallBufferMemory {
+public:
+    using Lines = std::vector<std::string>;
+    static std::string joined(const Lines& lines) {
+        std::string s;
+        for (const std::string& l : lines) s += l + "\r\n";
+        return s;
+    }
+    static std::string temp_name(int k) {
+        return "KALVO/TEMP/BUFF_" + std::string(k < 10 ? "0" : "") + std::to_string(k) + ".TMP";
+    }
+    void expect_agreement(const std::vector<Lines>& model, int step) {
+        expect_memory_consistent();
+        for (int k = 0; k < buffer_count; ++k) {
+            const BufferRecord& b = buffer(k);
+            std::string text = joined(model[k]);
+            if (b.resident == flag_on) {
+                ASSERT_EQ(text_of(k), text + "\x1A") << "step " << step << ", buffer " << k;
+            } else {
+                ASSERT_EQ(content(temp_name(k)), text + "\x1A") << "step " << step << ", buffer " << k;
+                ASSERT_EQ(content(file_name(k)), text) << "step " << step << ", buffer " << k;
+            }
+            ASSERT_EQ(uint32_t(b.line_count), model[k].size());
+        }
+    }
+};
+
+TEST_F(RandomEdits, EveryTextAgreesWithItsReference) {
+    std::vector<Lines> model(buffer_count);
+    for (int k = 0; k < buffer_count; ++k) {
+        for (int i = 0; i < 5; ++i) model[k].push_back("b" + std::to_string(k) + "l" + std::to_string(i));
+        put(file_name(k), joined(model[k]));
+        ASSERT_TRUE(select_buffer(k));
+        ASSERT_EQ(load_file(file_name(k).c_str(), false), LoadResult::loaded);
+    }
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 8) % n;
+    };
+    int returns = 0;  // selections that read a buffer back
+    for (int step = 0; step < 1500; ++step) {
+        uint32_t op = next(10);
+        int k = editor_state.current;
+        if (op < 4) {
+            int j = int(next(buffer_count));
+            if (buffer(j).resident != flag_on) ++returns;
+            ASSERT_TRUE(select_buffer(j)) << step;
+        } else if (op < 9) {
+            uint32_t n = next(uint32_t(model[k].size()));
+            std::string text(next(line_max + 1), ' ');
+            for (char& c : text) c = char('a' + next(26));
+            go_to_line(n);
+            set_line_buffer(text);
+            ASSERT_TRUE(store_line()) << step;
+            current_buffer().modified = flag_on;
+            model[k][n] = text;
+        } else {
+            ASSERT_TRUE(save_buffer(k)) << step;
+            ASSERT_EQ(content(file_name(k)), joined(model[k])) << step;
+        }
+        expect_agreement(model, step);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(returns, 100);
+    EXPECT_TRUE(script.messages.empty());
 }
 
 }  // namespace
