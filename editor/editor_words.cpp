@@ -10,7 +10,7 @@ namespace kalvo {
 void word_load_main_file() {
     const char* main_file = editor::buffer(0).file_name;
     if (!main_file[0]) raise_error(err_no_main_file);
-    load_file(main_file);
+    load_completed_file(main_file);
 }
 
 }  // namespace kalvo

@@ -39,6 +39,9 @@ bool complete_name(const char* name, char (&out)[completed_name_size]);
 
 // "load: completes the name, opens the file as the new innermost load file.
 void load_file(const char* name);
+// The same for a name completed already (at most 63 characters): an editor
+// buffer's file, which dir$ must not change.
+void load_completed_file(const char* full);
 
 // The next line of the innermost file, NUL-terminated in its buffer; an
 // empty line at the end of a file (which closes it). A line ends with CR LF
