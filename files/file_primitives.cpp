@@ -91,6 +91,17 @@ FileResult file_delete(const char* name) {
     return on_name(name, [](const char* n) { return platform::dos_delete(n); });
 }
 
+FileResult file_rename(const char* old_name, const char* new_name) {
+    size_t new_length = strnlen(new_name, staged_name_max);
+    if (new_length == staged_name_max) return failure(platform::dos_path_not_found);
+    const char* new_staged = new_name;
+    if (!in_low_memory(new_name)) {
+        std::memcpy(transfer_buffer(), new_name, new_length + 1);
+        new_staged = transfer_buffer();
+    }
+    return on_name(old_name, [&](const char* n) { return platform::dos_rename(n, new_staged); });
+}
+
 FileResult file_exists(const char* name, uint16_t* not_found) {
     DosResult r = on_name(name, [](const char* n) { return platform::dos_get_attributes(n); });
     if (!r.carry) return DosResult{false, 1};

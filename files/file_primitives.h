@@ -55,6 +55,9 @@ FileResult file_size(uint16_t handle);
 FileResult file_close(uint16_t handle);
 // 41h.
 FileResult file_delete(const char* name);
+// 56h: the new name must not exist. The new name is staged in the transfer
+// buffer, the old one in the scratch string.
+FileResult file_rename(const char* old_name, const char* new_name);
 // 4300h: 1 when DOS knows the name, 0 when it answers "file not found" or
 // "path not found" (that answer in *not_found); any other answer is a
 // failure.

@@ -61,10 +61,9 @@ void refill(LoadFileRecord* r, int level) {
     if (got.value < load_buffer_chars) buf[got.value + 1] = 0;
 }
 
-// Completes a name: ".FTH" unless one of the last four characters is a
-// dot; dir$ in front of a name that is not absolute, when the result stays
-// under 62 characters.
-bool complete_name(const char* name, char (&out)[name_field]) {
+}  // namespace
+
+bool complete_name(const char* name, char (&out)[completed_name_size]) {
     uint32_t length = uint32_t(std::strlen(name));
     if (length >= name_field) return false;
     std::memcpy(out, name, length + 1);
@@ -85,6 +84,8 @@ bool complete_name(const char* name, char (&out)[name_field]) {
     }
     return true;
 }
+
+namespace {
 
 // The buffer keeps its text: an error report may still name a token in it.
 // The record is free before the close, which may raise a pending break.
@@ -149,6 +150,10 @@ LoadFileRecord* innermost_load_file() {
 void load_file(const char* name) {
     char full[name_field];
     if (!complete_name(name, full)) raise_error_text(err_path_not_found, name);
+    load_completed_file(full);
+}
+
+void load_completed_file(const char* full) {
     // Five levels exist; a sixth file is refused like DOS refuses a handle.
     if (sys.LoadDepth >= uint32_t(load_files_max)) raise_error_text(err_too_many_files, full);
     // The file is a load file before a break can be taken, so that the
@@ -163,7 +168,9 @@ void load_file(const char* name) {
     LoadFileRecord* r = load_file_record(level);
     r->Handle = uint16_t(opened.value);
     r->Buffer = sys.LoadBuffers[level];
-    std::memcpy(r->FileName, full, name_field);
+    size_t length = strnlen(full, name_field - 1);
+    std::memcpy(r->FileName, full, length);
+    r->FileName[length] = 0;
     if (sys.BannerFlag && sys.LoadDepth == 0 && !sys.ShutdownFlag) {
         console_cr();
         console_message("Compiling ");

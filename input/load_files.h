@@ -30,8 +30,18 @@ LoadFileRecord* load_file_record(int level);
 // The innermost open file's record, or nullptr.
 LoadFileRecord* innermost_load_file();
 
+// Completes a name as "load and the editor's prompts do: ".FTH" unless one
+// of the last four characters is a dot; dir$ in front of a name that is not
+// absolute, when the result stays under 62 characters. False when the
+// result would not fit 63 characters.
+constexpr int completed_name_size = 64;
+bool complete_name(const char* name, char (&out)[completed_name_size]);
+
 // "load: completes the name, opens the file as the new innermost load file.
 void load_file(const char* name);
+// The same for a name completed already (at most 63 characters): an editor
+// buffer's file, which dir$ must not change.
+void load_completed_file(const char* full);
 
 // The next line of the innermost file, NUL-terminated in its buffer; an
 // empty line at the end of a file (which closes it). A line ends with CR LF

@@ -51,6 +51,7 @@
 #include "files/time_words.h"
 #include "dictionary/builtin_words.h"
 #include "dictionary/dictionary_words.h"
+#include "editor/editor_words.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/error_numbers.h"
 #include "kernel/errors.h"
@@ -554,7 +555,7 @@ constexpr Row rows[] = {
     dev_only(cxx("limits", Voc::kalvo, interactive, word_limits)),
     cxx("pmode", Voc::kalvo, interactive, word_pmode),
     cxx("\"load", Voc::kalvo, interactive, word_quote_load),
-    dev_only(todo("load", Voc::kalvo, interactive)),
+    dev_only(cxx("load", Voc::kalvo, interactive, word_load_main_file)),
     dev_only(todo("ed", Voc::kalvo, interactive)),
     dev_only(cxx("use", Voc::kalvo, interactive, word_use)),
     dev_only(cxx("using?", Voc::kalvo, interactive, word_using_query)),

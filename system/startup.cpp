@@ -11,6 +11,7 @@
 #include "console/screen_pages.h"
 #include "devices/graphics_state.h"
 #include "dictionary/dictionary_setup.h"
+#include "editor/editor_setup.h"
 #include "files/file_primitives.h"
 #include "input/load_files.h"
 #include "kernel/allocation.h"
@@ -301,7 +302,10 @@ void start_system() {
     init_screen_state();
     graphics_reset();
 #if !KALVO_RUNTIME_EDITION
-    if (dev) init_editor_settings();
+    if (dev) {
+        init_editor_settings();
+        editor::init_editor();
+    }
 #endif
     set_system_flags();
     arm_event_wait();

@@ -5,11 +5,13 @@
 #include "platform/dos/dos_files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 namespace kalvo::platform {
@@ -286,6 +288,34 @@ DosResult dos_delete(const char* name) {
         if (unlinkat(resolved.directory, resolved.name, 0) != 0) return fail_errno();
         return ok(0);
     });
+}
+
+DosResult dos_rename(const char* old_name, const char* new_name) {
+    ResolvedName from = resolve_dos_name(old_name, FinalLink::keep);
+    DosResult result = ok(0);
+    if (from.error) result = fail(from.error);
+    else if (absent(from)) result = fail(dos_file_not_found);
+    else if (from.kind != EntryKind::file || is_open(from.device, from.inode)) result = fail(dos_access_denied);
+    // The second resolution releases the first: its directory and leaf name
+    // are kept aside.
+    char leaf[256] = {};
+    int directory = -1;
+    if (!result.carry) {
+        size_t length = std::strlen(from.name);
+        directory = length < sizeof leaf ? fcntl(from.directory, F_DUPFD_CLOEXEC, 0) : -1;
+        if (directory < 0) result = fail(dos_general_failure);
+        else std::memcpy(leaf, from.name, length + 1);
+    }
+    release_resolved_name();
+    if (result.carry) return result;
+    result = on_resolved(new_name, FinalLink::keep, [&](const ResolvedName& to) {
+        if (to.kind != EntryKind::missing) return fail(dos_access_denied);
+        // No replacing: a file made under the new name meanwhile stays.
+        if (renameat2(directory, leaf, to.directory, to.name, RENAME_NOREPLACE) != 0) return fail_errno();
+        return ok(0);
+    });
+    close(directory);
+    return result;
 }
 
 DosResult dos_get_attributes(const char* name) {

@@ -52,6 +52,9 @@ DosResult dos_read(uint16_t handle, void* buffer, uint32_t count);
 DosResult dos_write(uint16_t handle, const void* buffer, uint32_t count);
 // 41h.
 DosResult dos_delete(const char* name);
+// 56h: renames a file that no handle holds; the new name must not exist (5,
+// access denied, as for a directory or a link). Both names on this drive.
+DosResult dos_rename(const char* old_name, const char* new_name);
 // 42h: origin 0 start, 1 current position, 2 end (others: 1, invalid
 // function). The new position in value. A position before the start of the
 // file or beyond DOS's 32-bit range is refused with 25 (seek error) and the
@@ -81,9 +84,9 @@ struct DosTime {
 DosDate dos_get_date();
 DosTime dos_get_time();
 
-// int 21h with AH = 3Ch, 3Dh, 3Eh, 3Fh, 40h, 41h, 42h, 43h (AL = 0), 6Ch
+// int 21h with AH = 3Ch, 3Dh, 3Eh, 3Fh, 40h, 41h, 42h, 43h (AL = 0), 56h, 6Ch
 // (AL = 0), 2Ah or 2Ch, in DOS's register conventions: names at DS:DX (DS:SI
-// for 6Ch), buffers at DS:DX, handle in BX, count in CX, seek offset in CX:DX
+// for 6Ch; the new name of 56h at ES:DI), buffers at DS:DX, handle in BX, count in CX, seek offset in CX:DX
 // and position in DX:AX; carry clear on success, carry and AX = the error code
 // on failure. Any other function: carry, AX = 1 (invalid function).
 void dos_int21(RegImage& r);

@@ -43,6 +43,7 @@ void dos_int21(RegImage& r) {
             if (!result.carry) r.set_cx(uint16_t(result.value));
         }
         return;
+    case 0x56: finish(r, dos_rename(name, at<const char>(r.es, uint16_t(r.edi)))); return;
     case 0x6C:
         if (r.al() != 0) break;
         {

@@ -17,25 +17,13 @@
 #include "platform/frontends/host_keyboard.h"
 #include "platform/process/host_exit.h"
 #include "tests/support/child_run.h"
+#include "tests/support/scan_codes.h"
 #include "tests/support/system_boot.h"
 
 namespace {
 
 using namespace kalvo;
-using Bytes = std::vector<uint8_t>;
-
-constexpr uint8_t e0 = 0xE0, lshift = 0x2A, lctrl = 0x1D, lalt = 0x38;
-
-Bytes press_release(uint8_t make, bool grey) {
-    if (grey) return {e0, make, e0, uint8_t(make | 0x80)};
-    return {make, uint8_t(make | 0x80)};
-}
-
-Bytes with_modifier(uint8_t modifier, Bytes key) {
-    key.insert(key.begin(), modifier);
-    key.push_back(uint8_t(modifier | 0x80));
-    return key;
-}
+using namespace kalvo::testing;
 
 // The keys written as {Name} in a typing: the grey block's editing keys,
 // their keypad forms with a "Kp" in front, and keys the editor ignores.
@@ -64,22 +52,6 @@ const std::map<std::string, Bytes>& named_keys() {
         return k;
     }();
     return keys;
-}
-
-// Scan codes of the US keyboard for letters, digits, the blank, '\b'
-// (Backspace) and '\r' (Enter).
-uint8_t scan_of(char c) {
-    const char* rows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    const uint8_t starts[] = {0x02, 0x10, 0x1E, 0x2C};
-    for (int r = 0; r < 4; ++r)
-        if (const char* p = std::strchr(rows[r], c)) return uint8_t(starts[r] + (p - rows[r]));
-    switch (c) {
-        case ' ': return 0x39;
-        case '\b': return 0x0E;
-        case '\r': return 0x1C;
-    }
-    ADD_FAILURE() << "no scan code for " << int(c);
-    return 0;
 }
 
 // Characters and {Name} keys; upper-case letters are typed with the left

@@ -81,3 +81,35 @@ TEST_F(FilePrimitives, TheSourceLoaderReadsThroughThem) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace kalvo;
+using kalvo::testing::FileFixture;
+
+using FileRename = FileFixture;
+
+// 56h never replaces: the new name must be free, and a file that a handle
+// holds keeps its name.
+TEST_F(FileRename, ANameMovesOnlyToAFreeName) {
+    put("OLD.TXT", "old");
+    put("TAKEN.TXT", "taken");
+    FileResult r = file_rename("OLD.TXT", "TAKEN.TXT");
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.value, platform::dos_access_denied);
+    EXPECT_EQ(content("TAKEN.TXT"), "taken");
+    r = file_rename("NONE.TXT", "X.TXT");
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.value, platform::dos_file_not_found);
+    FileResult held = file_open("OLD.TXT", 0);
+    ASSERT_FALSE(held.carry);
+    r = file_rename("OLD.TXT", "NEW.TXT");
+    EXPECT_EQ(r.value, platform::dos_access_denied);
+    file_close(uint16_t(held.value));
+    r = file_rename("old.txt", "new.txt");
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(content("NEW.TXT"), "old");
+    EXPECT_FALSE(std::filesystem::exists(root / "OLD.TXT"));
+}
+
+}  // namespace

@@ -22,6 +22,7 @@
 #include "platform/dos/dos_drive.h"
 #include "platform/dos/dos_files.h"
 #include "tests/support/dictionary_fixture.h"
+#include "tests/support/host_files.h"
 
 namespace kalvo::testing {
 
@@ -67,15 +68,8 @@ public:
     // A DOS name as a string (one of a few, so that two can be in use).
     int32_t name(const std::string& dos_name) { return file_names[next_name++ % 4].set(dos_name); }
 
-    void put(const std::string& host_name, const std::string& content) {
-        std::ofstream(root / host_name, std::ios::binary) << content;
-    }
-    std::string content(const std::string& host_name) {
-        std::ifstream in(root / host_name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    void put(const std::string& host_name, const std::string& content) { write_host_file(root / host_name, content); }
+    std::string content(const std::string& host_name) { return host_file_content(root / host_name); }
 
     // Runs a word; its one result, or the stack when it leaves another
     // number of cells.
