@@ -78,13 +78,15 @@ void gen_get_ticks(SystemAsm& a) {
     a.jmp_routine(r.pending_break);
 }
 
-// Waits until n ticks have passed since the call. The elapsed count is
-// compared, not the sum with n: the sum wraps once the counter nears 2^32
-// (after 48.5 days), which would end the wait at once.
+// Waits until the counter reaches start + n. When that sum wraps past the
+// counter (a negative n above all: a deadline already missed) there is
+// nothing to wait for, and delay only yields once. Otherwise the elapsed
+// count is compared, which cannot wrap during the wait.
 void word_delay() {
     check_params(1);
     uint32_t n = uint32_t(pop_param());
     uint32_t start = platform::rtc_tick_count();
+    if (start + n < start) n = 0;
     bool yielded = false;
     for (uint32_t passed; (passed = platform::rtc_tick_count() - start) < n; yielded = true)
         yield_waiting_for_ticks(n - passed);

@@ -95,13 +95,15 @@ void word_dot_quote() {
 }
 
 // The header and the text follow the call: push the body and go on after
-// its NUL.
+// its compiled NUL. The literal is a fixed string that a shorter text may be
+// stored into, which changes its length but never its maximum, the number
+// of bytes compiled.
 void gen_rt_string(SystemAsm& a) {
     using namespace Xbyak::util;
     a.pop(eax);
     a.lea(edx, dword[eax + 16]);
     a.push_param(edx);
-    a.add(edx, dword[eax]);
+    a.add(edx, dword[eax + 4]);
     a.inc(edx);
     a.push(edx);
     a.jmp_routine(system_routines().stack_overflow);

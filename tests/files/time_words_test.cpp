@@ -100,6 +100,19 @@ TEST_F(TimeWords, DelayWaitsAtLeastItsTicks) {
     }
 }
 
+// A count whose sum with the counter wraps past it waits no tick: delay
+// yields once and returns, as for 0. A deadline already missed (a
+// negative count) returns at once instead of waiting 48 days.
+TEST_F(TimeWords, DelayWhoseTargetWrapsPastTheCounterReturnsAtOnce) {
+    run_word("delay", {4});  // the counter is past 1
+    uint32_t now = platform::rtc_tick_count();
+    for (int32_t n : {-1, -2, int32_t(0u - now)}) {
+        uint32_t before = platform::rtc_tick_count();
+        EXPECT_TRUE(run_word("delay", {n}).empty());
+        EXPECT_LT(platform::rtc_tick_count() - before, 100u) << n;
+    }
+}
+
 TEST_F(TimeWords, RndFollowsItsGeneratorFromSeedOne) {
     random_seed = 1;
     EXPECT_EQ(run_word("rnd", {1, 6}), std::vector<int32_t>{5});  // seed 22695478, r = 346

@@ -104,6 +104,24 @@ TEST(ThreadKeyWait, TheOtherThreadsRunWhileKeyWaits) {
     EXPECT_EQ(s.finish(10000), 0);
 }
 
+// $input waits as key does. Meanwhile thread 0 grows a dynamic string
+// above the one being typed into and compacts, which moves it: the typed
+// text lands in its block as it is now, and the grown string is untouched.
+TEST(ThreadKeyWait, InputLetsTheOtherThreadsRunAndFollowsItsMovedString) {
+    LiveSession s(KALVO_BIN, {"-m200"}, {"KALVO_DRIVE=" + test_drive()});
+    s.type("4 4 dstring d\n20 fstring f\nf\n: in f 20 $input ;\n"
+           ": go 0 NewThread in drop Yield \" 0123456789\" d $! dust f <> . begin 46 emit 20 delay NbThreads 1 = until ;\n"
+           "go\n");
+    ASSERT_TRUE(s.wait_for("go ", 10000)) << s.output();
+    size_t echo = s.output().find("go ");
+    EXPECT_TRUE(s.wait_for("-1.....", 10000, echo)) << s.output();
+    s.type("hello\n");
+    ASSERT_TRUE(s.wait_for("hello", 10000, echo)) << s.output();
+    s.type("f type space f $len . space d type\n");
+    EXPECT_TRUE(s.wait_for("hello 5 0123456789", 10000, echo)) << s.output();
+    EXPECT_EQ(s.finish(10000), 0);
+}
+
 // A session that waits, typed up to its wait: the line with the wait, what
 // ends it, and what it prints then.
 struct IdleCase {

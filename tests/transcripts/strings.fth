@@ -39,6 +39,10 @@ shout                                           \ expect: HI!
 greeting greeting = p                           \ expect: -1
 10 fstring g " hello" g $! g greeting $== p     \ expect: -1
 dust greeting type shout                        \ expect: helloHI!
+\ A compiled literal is a fixed string: a shorter text stored into it does
+\ not move where its code goes on.
+: named " default" ;
+" bob" named $! named type space named $len p named $mlen p  \ expect: bob 3 7
 \ $find, $convnb, $month, the case words.
 20 fstring lo " lo" lo $!
 lo greeting $find p greeting = p                \ expect: 3 -1

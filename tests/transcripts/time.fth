@@ -13,6 +13,10 @@ variable n
 : counts begin 1 n +! Yield again ;
 : waits 0 NewThread counts drop 0 delay n @ . 50 delay n @ 10 > . ;
 waits                                                              \ expect: 1-1
+\ A deadline already missed: the count is negative, the target lies behind
+\ the counter, and delay only yields.
+: late GetTicks 100 - GetTicks - delay 7 . ; late                  \ expect: 7
+-1 delay 8 .                                                       \ expect: 8
 delay                                                              \ expect error: 97
 \ The clock words push their cells and check for room.
 GetTime depth . ddrop ddrop                                        \ expect: 4
