@@ -31,7 +31,7 @@ void sprite_size() {
 }
 
 // ( w h addr -- ): the magic, a clear flag and slots, the sizes; the picture
-// and the image start as zeros.
+// and the image's pixels and palette start as zeros.
 void sprite_init() {
     uint32_t address = uint32_t(param(0));
     uint16_t w = uint16_t(param(2)), h = uint16_t(param(1));
@@ -45,6 +45,10 @@ void sprite_init() {
     s.height = h;
     s.image_offset = uint32_t(sizeof(SpriteRecord)) + uint32_t(w) * h;
     s.image_size = image;
+    // The image is a region of the sprite's size from the start (a blank
+    // one), so that a sprite whose init_sprite failed after setting the
+    // flag still draws.
+    write_region_header(address + s.image_offset, w, h);
 }
 
 bool inside_data(uint64_t address, uint64_t size) {
