@@ -34,13 +34,21 @@ uint32_t calibrate_blanking() {
     return 2 * polls;
 }
 
+// The wait's polls all count against one budget: a calibration that
+// measured the vertical blank itself (the process was put aside while it
+// waited for a horizontal one) leaves a count that no blank outlasts, and
+// the wait then ends after the budget, not after poll_limit blank periods.
 void wait_vertical_blank(uint32_t count) {
     uint16_t port = status_port();
-    for (uint32_t tries = 0; tries < poll_limit; ++tries) {
-        wait_for(port, display_disabled, 0);
-        wait_for(port, display_disabled, display_disabled);
+    uint32_t budget = poll_limit;
+    auto poll = [&] { return budget-- ? status(port) : uint8_t(0xFF); };
+    while (budget) {
+        while (budget && (poll() & display_disabled)) {
+        }
+        while (budget && !(poll() & display_disabled)) {
+        }
         uint32_t polls = 0;
-        while (polls <= count && (status(port) & display_disabled)) ++polls;
+        while (budget && polls <= count && (poll() & display_disabled)) ++polls;
         if (polls > count) return;
     }
 }

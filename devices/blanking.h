@@ -14,7 +14,8 @@ uint32_t calibrate_blanking();
 
 // Waits until the display is active, then measures display-disabled
 // periods against the count: the first that outlasts it is the vertical
-// blank, and the wait returns inside it.
+// blank, and the wait returns inside it; after a few frames' worth of polls
+// without one it returns anyway.
 void wait_vertical_blank(uint32_t count);
 
 }  // namespace kalvo

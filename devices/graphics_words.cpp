@@ -94,7 +94,14 @@ void word_box() {
     if (x2 > c.x1) x2 = c.x1;
     if (y1 < c.y0) y1 = c.y0;
     if (y2 > c.y1) y2 = c.y1;
-    for (int y = y1; y <= y2; ++y) graphics.drivers.line(x1, int16_t(y), x2, int16_t(y), colour);
+    // A box can take a minute (16-bit corners and an opened clip
+    // rectangle): a break pressed meanwhile is taken between two rows,
+    // where the drivers have put the registers back.
+    for (int y = y1; y <= y2; ++y) {
+        ctrl_break_off();
+        graphics.drivers.line(x1, int16_t(y), x2, int16_t(y), colour);
+        ctrl_break_restore();
+    }
 }
 
 void gen_grows_value(SystemAsm& a) { gen_value(a, var_grows); }

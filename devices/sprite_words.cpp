@@ -31,7 +31,7 @@ void sprite_size() {
 }
 
 // ( w h addr -- ): the magic, a clear flag and slots, the sizes; the picture
-// and the image start as zeros.
+// and the image's pixels and palette start as zeros.
 void sprite_init() {
     uint32_t address = uint32_t(param(0));
     uint16_t w = uint16_t(param(2)), h = uint16_t(param(1));
@@ -45,6 +45,10 @@ void sprite_init() {
     s.height = h;
     s.image_offset = uint32_t(sizeof(SpriteRecord)) + uint32_t(w) * h;
     s.image_size = image;
+    // The image is a region of the sprite's size from the start (a blank
+    // one), so that a sprite whose init_sprite failed after setting the
+    // flag still draws.
+    write_region_header(address + s.image_offset, w, h);
 }
 
 bool inside_data(uint64_t address, uint64_t size) {
@@ -52,7 +56,9 @@ bool inside_data(uint64_t address, uint64_t size) {
 }
 
 // The sprite at the address: inside the used data dictionary (error 7) and
-// carrying the magic (error 122), its picture and image inside too.
+// carrying the magic (error 122), its picture and image inside too, the
+// image as large as its size says (init_sprite's scratch image is that
+// size: a smaller one would put it on the data in use).
 SpriteRecord& sprite_at(int32_t cell) {
     uint32_t address = uint32_t(cell);
     if (!inside_data(address, sizeof(SpriteRecord))) raise_error(err_memory);
@@ -60,6 +66,7 @@ SpriteRecord& sprite_at(int32_t cell) {
     if (s.magic != sprite_magic) raise_error(err_not_a_sprite);
     if (!side_in_range(s.width) || !side_in_range(s.height) ||
         s.image_offset != sizeof(SpriteRecord) + picture_size(s) ||
+        s.image_size != region_total_size(s.width, s.height) ||
         !inside_data(address, uint64_t(s.image_offset) + s.image_size))
         raise_error(err_memory);
     return s;

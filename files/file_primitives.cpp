@@ -6,6 +6,8 @@
 #include "kernel/data_records.h"
 #include "kernel/scratch_string.h"
 #include "kernel/system_vars.h"
+#include "platform/bios/bios_data.h"
+#include "platform/process/memory_map.h"
 
 namespace kalvo {
 namespace {
@@ -17,6 +19,23 @@ DosResult failure(uint16_t dos_error) { return DosResult{true, dos_error}; }
 bool in_low_memory(const void* p) { return uintptr_t(p) < low_memory_limit; }
 
 char* transfer_buffer() { return reinterpret_cast<char*>(uintptr_t(sys.DosBuffer)); }
+
+// The graphics window is the adapter's memory behind its data path, not
+// plain bytes: a chunk that touches it is copied byte by byte through the
+// linear view, as the processor's own accesses reach it.
+bool touches_graphics_window(const void* p, uint32_t n) {
+    uint64_t a = uintptr_t(p);
+    return a < platform::graphics_memory_base + platform::graphics_memory_size &&
+           a + n > platform::graphics_memory_base;
+}
+void copy_from_program(char* to, const char* from, uint32_t n) {
+    if (!touches_graphics_window(from, n)) return void(std::memcpy(to, from, n));
+    for (uint32_t i = 0; i < n; ++i) to[i] = char(platform::linear_read(uint32_t(uintptr_t(from + i)), 1));
+}
+void copy_to_program(char* to, const char* from, uint32_t n) {
+    if (!touches_graphics_window(to, n)) return void(std::memcpy(to, from, n));
+    for (uint32_t i = 0; i < n; ++i) platform::linear_write(uint32_t(uintptr_t(to + i)), uint8_t(from[i]), 1);
+}
 
 // The name as DOS gets it, or nullptr when it does not fit the scratch
 // string's body: no longer name can reach DOS, which calls it a path that
@@ -46,7 +65,7 @@ DosResult read_chunks(uint16_t handle, char* to, uint32_t count) {
         char* buffer = in_low_memory(place) ? place : transfer_buffer();
         DosResult got = platform::dos_read(handle, buffer, chunk);
         if (got.carry) return got;
-        if (buffer != place) std::memcpy(place, buffer, got.value);
+        if (buffer != place) copy_to_program(place, buffer, got.value);
         total += got.value;
         if (got.value < chunk) break;  // the end of the file
     } while (total < count);
@@ -60,7 +79,7 @@ DosResult write_chunks(uint16_t handle, const char* from, uint32_t count) {
         const char* place = from + total;
         const char* buffer = place;
         if (!in_low_memory(place)) {
-            std::memcpy(transfer_buffer(), place, chunk);
+            copy_from_program(transfer_buffer(), place, chunk);
             buffer = transfer_buffer();
         }
         DosResult put = platform::dos_write(handle, buffer, chunk);

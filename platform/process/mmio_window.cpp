@@ -1,7 +1,11 @@
 #include "platform/process/mmio_window.h"
 
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <ucontext.h>
+#include <unistd.h>
+
+#include "platform/process/memory_map.h"
 
 namespace kalvo::platform {
 namespace {
@@ -135,19 +139,88 @@ bool touches_window(uint32_t a, int width) {
     return false;
 }
 
+// ---- The string forms: movs, stos, lods ---------------------------------------
+// Their other operand may lie anywhere, so a byte outside the window is
+// reached only where it cannot fault inside the handler: the fixed memory,
+// or a page that the kernel reads (and, for a store, writes) for us.
+constexpr uint32_t page_mask = ~0xFFFu;
+
+struct PageProbe {
+    uint32_t readable = 1, writable = 1;  // the last page found so; 1: none
+
+    bool fixed(uint32_t a) const {
+        return (a >= low_pool_base && a < text_screen_base + text_screen_size) ||
+               a - high_pool_base < high_pool_size;
+    }
+    bool accessible(uint32_t a, bool store) {
+        if (in_window(a) || fixed(a)) return true;
+        uint32_t page = a & page_mask;
+        uint32_t& known = store ? writable : readable;
+        if (known == page) return true;
+        uint8_t b;
+        iovec here{&b, 1}, there{reinterpret_cast<void*>(uintptr_t(a)), 1};
+        if (process_vm_readv(getpid(), &here, 1, &there, 1, 0) != 1) return false;
+        // The byte goes back unchanged: only the page's protection is asked.
+        if (store && process_vm_writev(getpid(), &here, 1, &there, 1, 0) != 1) return false;
+        known = page;
+        return true;
+    }
+    bool element(uint32_t a, int width, bool store) {
+        for (int i = 0; i < width; ++i)
+            if (!accessible(a + uint32_t(i), store)) return false;
+        return true;
+    }
+};
+
+bool is_string_op(uint8_t op) { return (op >= 0xA4 && op <= 0xA5) || (op >= 0xAA && op <= 0xAD); }
+
+// Runs the elements of a string instruction (rep: while ECX is not 0) as
+// long as each touches the window; the processor does the others, taking
+// up the instruction again where ECX, ESI and EDI left it (F2h acts as rep
+// for these forms, as on the processor). False when the first element is
+// not ours or cannot be done (context untouched).
+bool run_string(Context& c, uint8_t op, int width, bool rep, uint32_t start, uint32_t next, uint32_t& eip) {
+    constexpr uint32_t direction_flag = 0x400;
+    bool reads = op != 0xAA && op != 0xAB;  // movs, lods: [ESI]
+    bool stores = op < 0xAC;                // movs, stos: [EDI]
+    uint32_t step = (uint32_t(c.regs[REG_EFL]) & direction_flag) ? uint32_t(-width) : uint32_t(width);
+    PageProbe probe;
+    uint32_t elements = 0;
+    while (!rep || c.reg(1) != 0) {
+        uint32_t from = c.reg(6), to = c.reg(7);
+        if (!((reads && touches_window(from, width)) || (stores && touches_window(to, width)))) break;
+        if ((reads && !probe.element(from, width, false)) || (stores && !probe.element(to, width, true))) break;
+        uint32_t v = reads ? read_mem(from, width) : c.get(0, width);
+        if (stores) write_mem(to, width, v);
+        else c.put(0, width, v);
+        if (reads) c.set_reg(6, from + step);
+        if (stores) c.set_reg(7, to + step);
+        ++elements;
+        if (!rep) break;
+        c.set_reg(1, c.reg(1) - 1);
+    }
+    if (elements == 0) return false;
+    eip = rep && c.reg(1) != 0 ? start : next;
+    return true;
+}
+
 // Decodes and runs one instruction; false when it is not one of ours or its
 // memory operand misses the window.
 bool run(Context& c, uint32_t& eip) {
     Stream s{reinterpret_cast<const uint8_t*>(uintptr_t(eip))};
-    bool opsize = false;
+    bool opsize = false, rep = false;
     for (;;) {
         uint8_t b = *s.p;
         if (b == 0x66) opsize = true;
+        else if (b == 0xF2 || b == 0xF3) rep = true;
         else if (b != 0x26 && b != 0x2E && b != 0x36 && b != 0x3E) break;
         ++s.p;
     }
     int wide = opsize ? 2 : 4;
     uint8_t op = s.u8();
+    if (is_string_op(op))
+        return run_string(c, op, (op & 1) ? wide : 1, rep, eip, uint32_t(uintptr_t(s.p)), eip);
+    if (rep) return false;
     uint32_t flags = uint32_t(c.regs[REG_EFL]);
 
     auto finish = [&](uint32_t address, int width) {

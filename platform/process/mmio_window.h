@@ -10,9 +10,12 @@
 // C7h, A0h..A3h), movzx and movsx (0Fh B6h B7h BEh BFh), and the ALU forms
 // add, or, and, sub, xor, cmp with a register or an immediate (00h..03h,
 // 08h..0Bh, 20h..23h, 28h..2Bh, 30h..33h, 38h..3Bh, 80h 81h 83h) and test
-// (84h 85h, F6h/F7h /0). Anything else (a string instruction, a push with
-// the stack pointer in the window, execution in the window) stays an
-// ordinary page fault.
+// (84h 85h, F6h/F7h /0); the string forms movs, stos and lods (A4h A5h
+// AAh..ADh, with or without rep), element by element while an element
+// touches the window, the processor taking up the rest, and only where the
+// other operand is mapped. Anything else (cmps, scas, a push with the
+// stack pointer in the window, execution in the window) stays an ordinary
+// page fault.
 #pragma once
 #include <cstdint>
 

@@ -9,6 +9,7 @@
 #include "kernel/builtin_variables.h"
 #include "platform/process/memory_map.h"
 #include "tests/support/graphics_session.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -161,6 +162,22 @@ TEST_F(GraphicsWords, PagesOf640x350x16AreHalvesOfThePlanes) {
     EXPECT_EQ(platform::vga_display_start(), 0x8000) << "page> shows page 1";
     EXPECT_EQ(g.run("3 4 GetPixel"), (kalvo::testing::Stack{9})) << "and draws on it";
     g.run("screen 0 >page graphics");
+}
+
+// A box as large as 16-bit corners make it (the clip rectangle opened to
+// match) draws for a minute; the break key stops it between two rows.
+TEST(GraphicsBreak, TheBreakKeyStopsALargeBox) {
+    kalvo::testing::RunSetup bounded;
+    bounded.limit_ms = 20000;
+    auto r = kalvo::testing::run_program(
+        KALVO_BIN, {"-m200"}, {},
+        "graphics 320x200x256 -32768 -32768 32767 32767 clip\n"
+        "-32768 -32768 32767 32767 15 FILLED box\n\x03"
+        "1 2 + .\n",
+        bounded);
+    ASSERT_FALSE(r.timed_out) << r.output;
+    EXPECT_NE(r.output.find("Ctrl-Break."), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("1 2 + . 3"), std::string::npos) << r.output;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devices/region_layout.h"
+#include "tests/support/child_run.h"
 #include "tests/support/graphics_session.h"
 
 namespace {
@@ -99,6 +100,19 @@ TEST_F(RegionWords, PaletteLoadedOnlyOnRequest) {
     graphics.drivers.put_region(0, 0, uint32_t(r[0]), true);
     EXPECT_EQ(platform::vga_registers().dac[1][0], 0x3F) << "the driver loads it when asked";
     EXPECT_EQ(platform::vga_registers().attribute[6], 6) << "and sets the attribute registers to 0..15";
+}
+
+// A calibration that counted the vertical blank itself (the process was
+// put aside while it waited for a horizontal one) leaves a count that no
+// blank outlasts: the palette's wait still gives up within a few frames.
+TEST_F(RegionWords, GetVideoEndsWhenNoBlankOutlastsTheCalibration) {
+    g.select(all_graphics_modes[5]);
+    kalvo::testing::ChildRun r = kalvo::testing::run_in_child([&] {
+        alarm(5);
+        graphics.blanking_count = 0xFFFFFFF0u;
+        g.run("10 3 VideoRegion pic 13 7 pic GetVideo");
+    });
+    EXPECT_TRUE(r.returned()) << "status " << r.status << ": " << r.output;
 }
 
 }  // namespace

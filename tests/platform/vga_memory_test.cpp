@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+
+#include <ucontext.h>
 
 #include "platform/bios/bios_data.h"
 #include "platform/bios/video_bios.h"
@@ -220,6 +223,81 @@ TEST_F(VgaWindow, AluFormsReadModifyWriteAndSetFlags) {
     EXPECT_TRUE(flags & 0x40) << "cmp set ZF";
     EXPECT_EQ(vga_plane(0)[0x40], 0xF0);
     EXPECT_EQ(vga_plane(1)[0x40], 0x00) << "map mask kept the other planes";
+}
+
+// The string forms (what a block move compiles to): each element that
+// touches the window goes through the data path, the rest stays the
+// processor's, and the registers end as the instruction leaves them.
+TEST_F(VgaWindow, StringInstructionsGoThroughTheDataPath) {
+    uint32_t to = 0xA0200, count = 16;
+    asm volatile("rep stosb" : "+D"(to), "+c"(count) : "a"(0x5A) : "memory");
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(to, 0xA0210u);
+    EXPECT_EQ(planes_at(0x200), (Planes{0x5A, 0x5A, 0x5A, 0x5A}));
+    EXPECT_EQ(planes_at(0x20F), (Planes{0x5A, 0x5A, 0x5A, 0x5A}));
+    EXPECT_EQ(planes_at(0x210), (Planes{0, 0, 0, 0}));
+
+    // Backwards, with the direction flag set.
+    to = 0xA0403, count = 4;
+    asm volatile("std\n\trep stosb\n\tcld" : "+D"(to), "+c"(count) : "a"(0x77) : "memory", "cc");
+    EXPECT_EQ(to, 0xA03FFu);
+    EXPECT_EQ(planes_at(0x400), (Planes{0x77, 0x77, 0x77, 0x77}));
+    EXPECT_EQ(planes_at(0x403), (Planes{0x77, 0x77, 0x77, 0x77}));
+
+    // Out of the window in dwords, through read map select; and lodsb.
+    fill_planes(0x300, {0x10, 0x20, 0x30, 0x40});
+    fill_planes(0x307, {0x17, 0x27, 0x37, 0x47});
+    gc(4, 2);
+    uint32_t got[2] = {0, 0};
+    uint32_t from = 0xA0300, into = uint32_t(uintptr_t(got));
+    count = 2;
+    asm volatile("rep movsl" : "+S"(from), "+D"(into), "+c"(count) : : "memory");
+    EXPECT_EQ(got[0], 0x00000030u);
+    EXPECT_EQ(got[1], 0x37000000u);
+    EXPECT_EQ(from, 0xA0308u);
+    uint32_t loaded = 0;
+    from = 0xA0307;
+    asm volatile("lodsb" : "+S"(from), "+a"(loaded) : : "memory");
+    EXPECT_EQ(loaded, 0x37u);
+    gc(4, 0);
+
+    // A move that starts below the window: the low-memory half in place,
+    // the rest through the data path.
+    uint8_t saved[8], source[16];
+    std::memcpy(saved, reinterpret_cast<const void*>(uintptr_t(0x9FFF8)), 8);
+    for (int i = 0; i < 16; ++i) source[i] = uint8_t(0xC0 + i);
+    from = uint32_t(uintptr_t(source)), into = 0x9FFF8, count = 16;
+    asm volatile("rep movsb" : "+S"(from), "+D"(into), "+c"(count) : : "memory");
+    EXPECT_EQ(into, 0xA0008u);
+    EXPECT_EQ(*reinterpret_cast<const uint8_t*>(uintptr_t(0x9FFFF)), 0xC7);
+    EXPECT_EQ(planes_at(0), (Planes{0xC8, 0xC8, 0xC8, 0xC8}));
+    EXPECT_EQ(planes_at(7), (Planes{0xCF, 0xCF, 0xCF, 0xCF}));
+    std::memcpy(reinterpret_cast<void*>(uintptr_t(0x9FFF8)), saved, 8);
+}
+
+// A string element whose other operand is not mapped is left to the
+// processor (a page fault): the handler never touches such a byte itself.
+TEST_F(VgaWindow, AStringMoveToUnmappedMemoryStaysAFault) {
+    static const uint8_t rep_movsb[] = {0xF3, 0xA4, 0x90};
+    ucontext_t uc{};
+    greg_t* r = uc.uc_mcontext.gregs;
+    auto set = [&](uint32_t to) {
+        r[REG_EIP] = greg_t(uintptr_t(rep_movsb));
+        r[REG_ESI] = greg_t(0xA0000);
+        r[REG_EDI] = greg_t(to);
+        r[REG_ECX] = 4;
+        r[REG_EFL] = 0;
+    };
+    set(0x1000);  // below 64 KB: never mapped
+    EXPECT_FALSE(mmio_window_emulate(&uc, 0xA0000));
+    EXPECT_EQ(r[REG_ECX], 4);
+    EXPECT_EQ(uint32_t(r[REG_EIP]), uint32_t(uintptr_t(rep_movsb)));
+    uint32_t got = 0;
+    set(uint32_t(uintptr_t(&got)));
+    EXPECT_TRUE(mmio_window_emulate(&uc, 0xA0000));
+    EXPECT_EQ(r[REG_ECX], 0);
+    EXPECT_EQ(uint32_t(r[REG_EDI]), uint32_t(uintptr_t(&got)) + 4);
+    EXPECT_EQ(uint32_t(r[REG_EIP]), uint32_t(uintptr_t(rep_movsb)) + 2);
 }
 
 TEST_F(VgaWindow, TheLinearViewGoesThroughTheDataPathToo) {

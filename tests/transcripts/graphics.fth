@@ -39,3 +39,11 @@ graphics 640x480x16 : filler build> ballot drop does> ; memfree 4000 - filler f
 640 480 VideoRegion toolarge                         \ expect error: 43
 graphics 250 250 sprite toolarge                     \ expect error: 43
 graphics 10 3 VideoRegion small 0 0 small GetVideo small 4 + @ .   \ expect: 10
+\ Block moves reach the window as the processor's string instructions do:
+\ into it and out of it (read map 0).
+640x480x16 variable cells 0x0F0F0F0F cells ! 0xA0000 cells 4 (bmove) 0 0 GetPixel . 4 0 GetPixel .   \ expect: 015
+0 cells ! cells 0xA0000 4 bmove cells @ .            \ expect: 252645135
+\ A file written from the window and read back into it: the bytes go
+\ through the data path as the processor's accesses do.
+640x480x16 0x0F 0xA0000 (C!) s" SHOT.BIN" W/O Open-File dup 0xA0000 100 Write-File . Close-File   \ expect: 100
+0 0xA0000 (C!) s" SHOT.BIN" R/O Open-File dup 0xA0000 100 Read-File . Close-File 0xA0000 [C@] .   \ expect: 10015

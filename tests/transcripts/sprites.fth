@@ -40,3 +40,10 @@ graphics 320x200x256 1 1 sprite s                    \ expect error: 124
 graphics 640x480x16 250 250 sprite big
 : filler build> ballot drop does> ; memfree 20000 - filler f
 big init_sprite                                      \ expect error: 43
+\ The flag is set before the room is looked for: the sprite then draws its
+\ image as created, a blank one.
+graphics 300 300 9 SetPixel 300 300 big draw_sprite 300 300 GetPixel .   \ expect: 0
+\ A record whose image size was changed by hand is no sprite's: its scratch
+\ image would land on the data in use.
+graphics 4 4 sprite forged variable canary 12345 canary ! 0 forged 45 + ! forged init_sprite   \ expect error: 7
+canary @ .                                           \ expect: 12345
