@@ -161,7 +161,7 @@ bool call_in_line(uint32_t target) {
         compile_loop_index(outer);
         return true;
     }
-    return inline_ordinary_word(target) || inline_child_call(target);
+    return inline_ordinary_word(target) || inline_child_call(target) || inline_colon_call(target);
 }
 
 }  // namespace kalvo::optimiser

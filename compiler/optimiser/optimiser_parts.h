@@ -27,6 +27,9 @@ bool inline_ordinary_word(uint32_t target);
 // Calls of a user's child (child_calls.cpp).
 bool inline_child_call(uint32_t target);
 
+// Calls of a small colon definition that cannot fail (colon_calls.cpp).
+bool inline_colon_call(uint32_t target);
+
 // A call of target compiled in line from start to HERE (optimiser.cpp): a
 // definition that ends with it ends with the call again (see `;`).
 void inline_call_made(uint32_t start, uint32_t target);

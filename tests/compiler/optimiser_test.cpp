@@ -204,6 +204,13 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": t dup * ;", {7}, {"lods"}, "imul DWORD PTR [esi]"},
         {": t 0 4 0 do i + loop ;", {}, {"lods"}, "add DWORD PTR [esi],eax"},
         {": t over - ;", {3, 10}, {"lods"}, "sub DWORD PTR [esi],eax"},
+        // A small definition that cannot fail is copied in line; one with
+        // an overflow trap stays a call, as does one that pushes below its
+        // cells.
+        {": sq dup * ; : t sq 1 + ;", {7}, {"sq"}, "imul DWORD PTR [esi]"},
+        {": inc2 1 + 1 + ; : t 0 5 0 do inc2 i + loop ;", {}, {"inc2"}, "mov eax,edx"},
+        {"-1 ?iarithoverflow ! : ov 1 + ; 0 ?iarithoverflow ! : t ov 0 + ;", {3}, {"into"}, "call"},
+        {": dd dup ; : t dd + ;", {3}, {}, "call"},
         // The last word of a definition stays its tail jump.
         {": t rot ;", {1, 2, 3}, {"mov"}, "jmp"},
     };
@@ -245,7 +252,7 @@ TEST(OptimiserCode, RoomChecksAreMadeOnlyWhereTheStackIsDeeper) {
         {": t 0 3 0 do 4 0 do i dup j + * + loop loop ;", 2},            // dup deeper: j checked
     };
     for (const Case& c : cases) {
-        std::string definitions = std::string(": h 1 + ; ") + c.definition;
+        std::string definitions = std::string(": h dup drop ; ") + c.definition;  // h pushes: called
         Stack plain;
         {
             CompilerSession s;

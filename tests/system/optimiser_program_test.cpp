@@ -84,9 +84,11 @@ public:
     }
 
     // With calls in loops: a word that yields to the other threads, one
-    // that frees a block and runs dust, which moves the arrays' blocks.
+    // that frees a block and runs dust, which moves the arrays' blocks,
+    // and two small ones that the tier copies in line.
     static std::string call_helpers() {
-        return helpers() + ": h3 Yield ; dynamic arr dq : h5 8 alloc dq ; : h4 free dq dust h5 ; h5\n";
+        return helpers() + ": h3 Yield ; dynamic arr dq : h5 8 alloc dq ; : h4 free dq dust h5 ; h5\n"
+                            ": h6 3 + 5 xor ; : h7 over + swap - ;\n";
     }
 
 private:
@@ -153,8 +155,9 @@ private:
         } else if (kind == 8 && calls && loops > 0 && room >= 1 && chance(50)) {
             // The index read after a call, blocks read after dust.
             static constexpr const char* after_calls[] = {"h3 i +", "h4 15 and va @", "h4 i + 63 and vb C@",
-                                                          "h1 i xor", "h3 i 1 + +", "h4 i 7 and va @ +"};
-            word(after_calls[pick(0, 5)], 1, 1);
+                                                          "h1 i xor", "h3 i 1 + +", "h4 i 7 and va @ +",
+                                                          "h6 i +", "i h7"};
+            word(after_calls[pick(0, 7)], 1, 1);
         } else if (kind == 8 && loops > 0 && room >= 1) {
             word("h2", 1, 1);
         } else if (kind == 8 && room >= 1 && chance(30)) {
