@@ -85,6 +85,8 @@ void room_checked(int32_t moved) {
     room_offset = moved;
 }
 
+void room_kept(bool was_followed) { room_at = was_followed ? code_here_address() : 0; }
+
 void push_taken_back(bool was_room_followed, bool was_index_known) {
     uint32_t here = code_here_address();
     room_at = was_room_followed ? here : 0;

@@ -51,6 +51,9 @@ bool room_known();
 bool room_followed();
 // A check passed, and ESI has moved by `moved` since (-4 after the push).
 void room_checked(int32_t moved);
+// Code just before HERE replaced by code that moves ESI the same: the
+// room's record holds on when room_followed() said so before.
+void room_kept(bool was_followed);
 // The push just before HERE was taken back: ESI stands 4 higher than the
 // code before said; give what room_followed() and index_known() said
 // before the push was taken back.

@@ -211,6 +211,10 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": inc2 1 + 1 + ; : t 0 5 0 do inc2 i + loop ;", {}, {"inc2"}, "mov eax,edx"},
         {"-1 ?iarithoverflow ! : ov 1 + ; 0 ?iarithoverflow ! : t ov 0 + ;", {3}, {"into"}, "call"},
         {": dd dup ; : t dd + ;", {3}, {}, "call"},
+        // + and - with a literal after a multiplication work on EAX.
+        {": t 3 * 1 + ;", {5}, {"inc DWORD PTR [esi]"}, "inc eax"},
+        {": t 7 * 100 - -1 + ;", {-5}, {"sub DWORD PTR [esi]"}, "sub eax,0x64\ndec eax"},
+        {": t dup * 0x80000000 + ;", {-9}, {}, "add eax,0x80000000"},
         // The last word of a definition stays its tail jump.
         {": t rot ;", {1, 2, 3}, {"mov"}, "jmp"},
     };

@@ -367,7 +367,10 @@ TEST(OptimisedCalls, ReportTheSameAsTheDefaultCode) {
         // overflows: the index after the stack grew, shrank and grew.
         "0 ?safe ! : ov1 11 0 do i loop 0 1 do i j drop j i j loop ; ov1\n"
         ": ov2 12 0 do i loop 0 1 do 4 0 do i j + i + j i loop loop ; ov2\n"
-        ": ov3 13 0 do i loop 0 1 do i 0 vw i vw ! 0 vw loop ; ov3\n";
+        ": ov3 13 0 do i loop 0 1 do i 0 vw i vw ! 0 vw loop ; ov3\n"
+        // The overflow trap after + and - on the top cell kept in EAX.
+        "-1 ?iarithoverflow ! : tm 3 * 1 + 2 + ; : tn dup * 0x7FFFFFFF - 2 - ; 0 ?iarithoverflow !\n"
+        "715827881 tm . 5 tn .\n715827882 tm\n46341 tn\n0 tn\n";
     ProgramRun plain = run_session(session, {});
     ProgramRun tier = run_session(session, {"-O"});
     EXPECT_NE(plain.output.find("Calls: big at2 interpret"), std::string::npos) << plain.output;
