@@ -79,6 +79,18 @@ bool inline_child_call(uint32_t target) {
     // never pushed.
     uint32_t rest = copied && code_byte(run_time) == lodsd_opcode
                         ? copyable_routine_length(run_time + 1, max_copied) : 0;
+    if (rest == 2 && code_byte(run_time + 1) == 0x01 && code_byte(run_time + 2) == 0x06 && unchecked() &&
+        take_back_push()) {
+        // over flags (a byte array's + after a push of EAX): the address
+        // added to EAX, which is pushed then; EAX holds the top cell, as
+        // after any push of EAX. Nothing here can fail, so the definition
+        // may end with this code instead of the call.
+        add_load(eax, ddir, int32_t(addr_field));
+        sub(psp, 4);
+        mov(dword_at(psp), eax);
+        push_made();
+        return true;
+    }
     if (rest && unchecked()) {
         // Nothing is pushed, so there is no room to check (while ?safe is
         // off: docs/optimiser.md).

@@ -211,6 +211,10 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": inc2 1 + 1 + ; : t 0 5 0 do inc2 i + loop ;", {}, {"inc2"}, "mov eax,edx"},
         {"-1 ?iarithoverflow ! : ov 1 + ; 0 ?iarithoverflow ! : t ov 0 + ;", {3}, {"into"}, "call"},
         {": dd dup ; : t dd + ;", {3}, {}, "call"},
+        // over before a byte array's child: the address added to the copy
+        // in EAX; a store takes its address from EAX, never pushed.
+        {": b build> ballot drop does> + ; 8 b w : t 9 3 over w C! 3 w C@ ;", {}, {"lods eax,DWORD PTR ds:[esi]\nmov ebx,eax"},
+         "add eax,DWORD PTR [edi+"},
         // + and - with a literal after a multiplication work on EAX.
         {": t 3 * 1 + ;", {5}, {"inc DWORD PTR [esi]"}, "inc eax"},
         {": t 7 * 100 - -1 + ;", {-5}, {"sub DWORD PTR [esi]"}, "sub eax,0x64\ndec eax"},
