@@ -133,6 +133,7 @@ int32_t quotient(int32_t a, int32_t b) {
 // L = 1 and L = -1 take inc and dec (2 bytes, the same flags for the trap).
 void add_to_top(int32_t value) {
     using namespace x86;
+    if (tier::hooks.top_added && tier::hooks.top_added(value, false)) return;
     if (value == 1) inc(dword_at(psp));
     else if (value == -1) dec(dword_at(psp));
     else alu(Alu::add, dword_at(psp), value);
@@ -140,6 +141,7 @@ void add_to_top(int32_t value) {
 
 void subtract_from_top(int32_t value) {
     using namespace x86;
+    if (tier::hooks.top_added && tier::hooks.top_added(value, true)) return;
     if (value == -1) inc(dword_at(psp));
     else if (value == 1) dec(dword_at(psp));
     else alu(Alu::sub, dword_at(psp), value);
@@ -157,6 +159,7 @@ void multiply_top_by(int32_t factor) {
         mov(eax, dword_at(psp));
         imul(eax, eax, factor);
         mov(dword_at(psp), eax);
+        tier::notify(tier::hooks.top_stored);
     }
 }
 
@@ -182,6 +185,7 @@ void multiply_top_two() {
     tier::pop_to_eax();
     imul(dword_at(psp));
     mov(dword_at(psp), eax);
+    tier::notify(tier::hooks.top_stored);
 }
 
 void divide_top_two() {

@@ -13,6 +13,7 @@
 #include "compiler/asm/traps.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/dual_mode.h"
+#include "compiler/tier_hooks.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_vars.h"
 
@@ -107,7 +108,7 @@ void compile_fetch() {
 template <Update How>
 void compile_store() {
     compile_safe_prefix(2);
-    x86::lodsd();
+    tier::pop_to_eax();
     compile_bound_check();
     x86::mov(x86::ebx, x86::eax);
     x86::lodsd();

@@ -22,6 +22,11 @@ struct Hooks {
     // A general form about to pop its top operand into EAX: true when the
     // tier took back the push of EAX that was the last code instead.
     bool (*push_taken_back)() = nullptr;
+    // The top cell was just stored from EAX (mov [esi],eax, the last code).
+    void (*top_stored)() = nullptr;
+    // + (subtract false) or - (true) with one literal about to change the
+    // top cell: true when the tier emitted it.
+    bool (*top_added)(int32_t value, bool subtract) = nullptr;
     // swap and / in compile state: true when the tier emitted them.
     bool (*swap)() = nullptr;
     bool (*slash)() = nullptr;

@@ -1,13 +1,24 @@
 #include "compiler/optimiser/checked_in_line.h"
 
+#include "compiler/asm/moves.h"
 #include "compiler/buffer/code_buffer.h"
+#include "compiler/codegen.h"
 #include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/tier_code.h"
+#include "kernel/system_vars.h"
 
 namespace kalvo::optimiser {
 
-CheckedInLine::CheckedInLine() : start(code_here_address()), known(frame_known()), fast{0, x86::Width::rel8} {}
+void check_room_for_push() {
+    using namespace x86;
+    mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
+    lea(ebx, psp, int32_t(param_stack_size - cell_size));
+    cmp_scaled(ebx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
+}
+
+CheckedInLine::CheckedInLine()
+    : start(code_here_address()), known(frame_known()), index(index_known()), fast{0, x86::Width::rel8} {}
 
 void CheckedInLine::to_slow(x86::Cond fails) { slow[slow_count++] = x86::jcc_forward(fails, x86::Width::rel8); }
 
@@ -17,14 +28,16 @@ void CheckedInLine::slow_path(x86::Cond passes, uint32_t called) {
     for (uint32_t n = 0; n < slow_count; ++n) x86::patch(slow[n], code_here_address());
     x86::call(word);
     if (known) load_frame();
+    if (known && index) load_index();
     skip = code_here_address();
     jmp_over(0);
     x86::patch(fast, code_here_address());
 }
 
-void CheckedInLine::done(bool body_calls) {
+void CheckedInLine::done(bool body_calls, bool body_keeps_index) {
     rewrite_code_byte(skip + 1, uint8_t(code_here_address() - (skip + 2)));
     frame_kept(known && !body_calls);
+    index_kept(known && index && !body_calls && body_keeps_index);
     inline_call_made(start, word);
 }
 

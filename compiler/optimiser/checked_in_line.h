@@ -15,9 +15,14 @@
 
 namespace kalvo::optimiser {
 
+// The check of i ... m and of a child's head: the room for one push
+// (ESI + 60 above the running thread's stack top), with EAX and EBX; the
+// condition `passes` of slow_path is then Cond::a.
+void check_room_for_push();
+
 class CheckedInLine {
 public:
-    // Starts the code; frame_known() is noted.
+    // Starts the code; frame_known() and index_known() are noted.
     CheckedInLine();
     // A check's jump to the slow path (taken when the word could fail).
     void to_slow(x86::Cond fails);
@@ -25,12 +30,14 @@ public:
     // the slow path, the call of word.
     void slow_path(x86::Cond passes, uint32_t word);
     // After the body: the jumps patched, the frame register's state set
-    // (unknown when the body calls), the call noted for `;`.
-    void done(bool body_calls = false);
+    // (unknown when the body calls), the index register's (kept only when
+    // the body keeps EDX), the call noted for `;`.
+    void done(bool body_calls = false, bool body_keeps_index = false);
 
 private:
     uint32_t start;
     bool known;
+    bool index;
     x86::Patch slow[4];
     uint32_t slow_count = 0;
     x86::Patch fast;

@@ -79,6 +79,18 @@ bool inline_child_call(uint32_t target) {
     // never pushed.
     uint32_t rest = copied && code_byte(run_time) == lodsd_opcode
                         ? copyable_routine_length(run_time + 1, max_copied) : 0;
+    if (rest == 2 && code_byte(run_time + 1) == 0x01 && code_byte(run_time + 2) == 0x06 && unchecked() &&
+        take_back_push()) {
+        // over flags (a byte array's + after a push of EAX): the address
+        // added to EAX, which is pushed then; EAX holds the top cell, as
+        // after any push of EAX. Nothing here can fail, so the definition
+        // may end with this code instead of the call.
+        add_load(eax, ddir, int32_t(addr_field));
+        sub(psp, 4);
+        mov(dword_at(psp), eax);
+        push_made();
+        return true;
+    }
     if (rest && unchecked()) {
         // Nothing is pushed, so there is no room to check (while ?safe is
         // off: docs/optimiser.md).
@@ -90,25 +102,39 @@ bool inline_child_call(uint32_t target) {
         inline_call_made(start, target);
         return true;
     }
-    CheckedInLine code;
-    mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
-    lea(edx, psp, int32_t(param_stack_size - cell_size));
-    cmp_scaled(edx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
-    code.slow_path(Cond::a, target);
-    mov(eax, dword_at(ddir, int32_t(addr_field)));
-    if (rest) {
-        for (uint32_t n = 0; n < rest; ++n) emit_byte(code_byte(run_time + 1 + n));
-        code.done();
+    // The head's push, where the room is known (frame_cache.h) with no
+    // check; the registers the tier keeps followed through the copied code.
+    uint32_t start = code_here_address();
+    auto head_and_part = [&] {
+        mov(eax, dword_at(ddir, int32_t(addr_field)));
+        if (rest) {
+            for (uint32_t n = 0; n < rest; ++n) emit_byte(code_byte(run_time + 1 + n));
+            return;
+        }
+        sub(psp, 4);
+        mov(dword_at(psp), eax);
+        if (copied) {
+            for (uint32_t n = 0; n < copied; ++n) emit_byte(code_byte(run_time + n));
+        } else {
+            call(target + tail_call);
+        }
+    };
+    if (room_known() && (rest || copied)) {
+        bool known = frame_known(), index = index_known();
+        head_and_part();
+        frame_kept(known && code_keeps_ecx(start, code_here_address()));
+        index_kept(index && code_keeps_ecx_edx(start, code_here_address()));
+        inline_call_made(start, target);
         return true;
     }
-    sub(psp, 4);
-    mov(dword_at(psp), eax);
-    if (copied) {
-        for (uint32_t n = 0; n < copied; ++n) emit_byte(code_byte(run_time + n));
-    } else {
-        call(target + tail_call);
-    }
-    code.done(copied == 0);
+    CheckedInLine code;
+    check_room_for_push();
+    code.slow_path(Cond::a, target);
+    uint32_t fast = code_here_address();
+    head_and_part();
+    // No room is noted after the check: where it fails, the child called
+    // pushes all the same (its head does not check), and goes on.
+    code.done(!rest && !copied, code_keeps_ecx_edx(fast, code_here_address()));
     return true;
 }
 

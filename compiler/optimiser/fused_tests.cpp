@@ -37,12 +37,6 @@ struct DupAt {
 };
 DupAt last_dup;
 
-uint32_t code_floor() {
-    uint32_t floor = definition_code_start();
-    uint32_t barrier = sys.CodeBase + sys.OptBarrier;
-    return barrier > floor ? barrier : floor;
-}
-
 // dup directly before the code from `at` on, after the floor: the copy that
 // a fused test consumes at once need not be pushed. (Only the push into the
 // guard page of a full stack, which compiled code does not check while

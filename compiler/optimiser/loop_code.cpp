@@ -3,8 +3,9 @@
 // do keeps its call of rt_do, which opens the frame with every check, and
 // the tier loads the frame register after it; the loop's body starts after
 // that load. enddo and +enddo with a literal step end the loop in line:
-// the index is stepped in the frame, compared with the limit, and the loop
-// repeats by a jump past the load (ECX is known there on every path); at
+// the index is stepped in EDX and stored into the frame, compared with the
+// limit, and the loop repeats by a jump past the loads of ECX and EDX
+// (known there on every path); at
 // its end the run-time word closes the frame. i ... m inside
 // as many loops of the definition as they reach are a load from the frame,
 // with the overflow check of the ordinary word in line; its failure calls
@@ -67,19 +68,32 @@ uint32_t enddo_routine = 0;
 
 // The frame `outer` places outside the innermost: its index pushed, after
 // the ordinary word's overflow check (error 98 after a push that leaves 16
-// cells); a failing check calls the word, which fails the same way.
+// cells); a failing check calls the word, which fails the same way. The
+// check is left out where one that passed since at an ESI no higher makes
+// it pass (frame_cache.h). The innermost index comes from EDX, loaded from
+// the frame where it is not known.
 void compile_loop_index(uint32_t outer) {
     using namespace x86;
     if (!frame_known()) load_frame();
-    CheckedInLine code;
-    mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
-    lea(edx, psp, int32_t(param_stack_size - cell_size));
-    cmp_scaled(edx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
-    code.slow_path(Cond::a, index_routines[outer]);
-    mov_load(eax, frame_reg, int32_t(layout::index - (outer << layout::frame_shift)));
-    sub(psp, 4);
-    mov(dword_at(psp), eax);
-    code.done();
+    if (outer == 0 && !index_known()) load_index();
+    uint32_t start = code_here_address();
+    auto body = [outer] {
+        if (outer == 0) mov(eax, index_reg);
+        else mov_load(eax, frame_reg, int32_t(layout::index - (outer << layout::frame_shift)));
+        sub(psp, 4);
+        mov(dword_at(psp), eax);
+    };
+    if (room_known()) {
+        body();
+        inline_call_made(start, index_routines[outer]);
+    } else {
+        CheckedInLine code;
+        check_room_for_push();
+        code.slow_path(Cond::a, index_routines[outer]);
+        body();
+        code.done(false, true);
+        room_checked(-4);
+    }
     push_made();
 }
 
@@ -97,6 +111,7 @@ void loop_entered() {
     if (!tier_active() || head_count == max_heads) return;
     uint32_t start = control_jumps::here();
     load_frame();
+    load_index();
     heads[head_count++] = {start, control_jumps::here()};
 }
 
@@ -113,12 +128,15 @@ bool loop_closed(uint32_t start, bool plus) {
     uint32_t body = head->body;
     head_count = uint32_t(head - heads);
     if (!frame_known()) load_frame();
+    if (!index_known()) load_index();
     int32_t index = layout::index, limit = layout::limit;
-    mov_load(eax, frame_reg, index);
-    if (step == 1) inc_reg(eax);
-    else add_imm(eax, step);
-    mov_store(frame_reg, index, eax);
-    cmp_load(eax, frame_reg, limit);
+    // The index stepped in EDX and stored: the frame is written on every
+    // pass, so whatever leaves the loop (exit, when, an error, the break
+    // key) finds it as the run-time words leave it.
+    if (step == 1) inc_reg(index_reg);
+    else add_imm(index_reg, step);
+    mov_store(frame_reg, index, index_reg);
+    cmp_load(index_reg, frame_reg, limit);
     // The run-time words end at index >= limit for a step of 0 or more,
     // at index <= limit for a negative one.
     control_jumps::jcc_back(step >= 0 ? Cond::l : Cond::g, body);
@@ -143,7 +161,7 @@ bool call_in_line(uint32_t target) {
         compile_loop_index(outer);
         return true;
     }
-    return inline_ordinary_word(target) || inline_child_call(target);
+    return inline_ordinary_word(target) || inline_child_call(target) || inline_colon_call(target);
 }
 
 }  // namespace kalvo::optimiser

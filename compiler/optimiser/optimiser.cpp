@@ -41,6 +41,7 @@ void definition_opened() {
     optimiser::comparisons_reset();
     optimiser::swaps_reset();
     optimiser::pushes_reset();
+    optimiser::top_reset();
 }
 
 }  // namespace
@@ -52,6 +53,17 @@ bool tier_active() {
 }
 
 bool unchecked() { return !switch_on(var_safe); }
+
+uint32_t code_floor() {
+    uint32_t floor = definition_code_start();
+    uint32_t barrier = sys.CodeBase + sys.OptBarrier;
+    return barrier > floor ? barrier : floor;
+}
+
+void code_unknown() {
+    forget_frame();
+    top_reset();
+}
 
 void inline_call_made(uint32_t start, uint32_t target) { last_call = {start, code_here_address(), target}; }
 
@@ -68,7 +80,9 @@ void optimiser_install(bool on) {
     optimiser::ordinary_words_install();
     tier::hooks.definition_opened = definition_opened;
     tier::hooks.branch_target = optimiser::forget_frame;
-    tier::hooks.hex_code_closed = optimiser::forget_frame;
+    tier::hooks.hex_code_closed = optimiser::code_unknown;
+    tier::hooks.top_stored = optimiser::top_stored;
+    tier::hooks.top_added = optimiser::top_added;
     tier::hooks.swap = optimiser::compile_swap;
     tier::hooks.slash = optimiser::compile_slash;
     tier::hooks.comparison = optimiser::comparison_emitted;

@@ -12,6 +12,11 @@ namespace kalvo::optimiser {
 bool tier_active();
 // Whether ?safe is off: the forms that leave out the safe prefix's calls.
 bool unchecked();
+// The lowest address that the tier may look back at: the definition's
+// start or the newest branch target (OptBarrier).
+uint32_t code_floor();
+// After hex code: nothing that the tier knows of the registers holds.
+void code_unknown();
 
 // Loops (loop_code.cpp).
 void loops_install();
@@ -26,6 +31,9 @@ bool inline_ordinary_word(uint32_t target);
 
 // Calls of a user's child (child_calls.cpp).
 bool inline_child_call(uint32_t target);
+
+// Calls of a small colon definition that cannot fail (colon_calls.cpp).
+bool inline_colon_call(uint32_t target);
 
 // A call of target compiled in line from start to HERE (optimiser.cpp): a
 // definition that ends with it ends with the call again (see `;`).
@@ -47,5 +55,11 @@ void copy_pushed(uint32_t start, uint32_t depth);
 void push_made();
 bool take_back_push();
 void pushes_reset();
+
+// The top cell in EAX after the store that ends a multiplication
+// (top_in_eax.cpp): + and - with a literal work on EAX and store it again.
+void top_stored();
+bool top_added(int32_t value, bool subtract);
+void top_reset();
 
 }  // namespace kalvo::optimiser

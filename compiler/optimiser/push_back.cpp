@@ -35,9 +35,10 @@ bool take_back_push() {
     if (here < floor + push_size) return false;
     for (uint32_t n = 0; n < push_size; ++n)
         if (code_byte(here - push_size + n) != push_of_eax[n]) return false;
-    bool known = frame_known();
+    bool known = frame_known(), index = index_known(), room = room_followed();
     retract_code_to(here - push_size);
     frame_kept(known);
+    push_taken_back(room, index);
     push_end = 0;
     comparisons_reset();  // a dup noted for a fused test is gone
     return true;

@@ -6,7 +6,19 @@
 namespace kalvo::optimiser {
 namespace {
 
-constexpr uint8_t ecx_number = 1;
+constexpr uint8_t ecx_number = 1, edx_number = 2, esi_number = 6, edi_number = 7;
+
+// What a stretch must keep: the registers of `mask` (bit n: register n)
+// and, when `esi` is followed, ESI moved only by the forms that step it by
+// a constant, whose sum it keeps.
+struct Track {
+    uint8_t mask;
+    bool follow_esi;
+    int32_t esi = 0;
+
+    // Whether a write of register r is allowed.
+    bool may_write(uint8_t r) const { return !(mask & (1u << r)) && !(follow_esi && r == esi_number); }
+};
 
 struct ModRM {
     uint8_t mod, reg, rm;
@@ -29,34 +41,52 @@ ModRM decode_modrm(uint32_t at) {
     return m;
 }
 
-bool writes_ecx_rm(const ModRM& m) { return m.mod == 3 && m.rm == ecx_number; }
 
 // The length of the instruction at `at`, or 0 when it is not known here or
-// may change ECX; `jump_to` receives the target of a short jump.
-uint32_t safe_length(uint32_t at, uint32_t& jump_to) {
+// may change what `t` keeps; `jump_to` receives the target of a short jump.
+uint32_t safe_length(uint32_t at, uint32_t& jump_to, Track& t) {
     uint8_t op = code_byte(at);
     jump_to = 0;
+    auto writes_rm = [&](const ModRM& m) { return m.mod == 3 && !t.may_write(m.rm); };
     switch (op) {
-        case 0x90: case 0x99: case 0xAD: case 0xCE:  // nop cdq lodsd into
+        case 0x90: case 0xCE:  // nop into
+            return 1;
+        case 0x99:  // cdq
+            return t.may_write(edx_number) ? 1 : 0;
+        case 0xAD:  // lodsd
+            t.esi += 4;
             return 1;
         case 0x66: {  // mov r/m16, r16
             if (code_byte(at + 1) != 0x89) return 0;
             ModRM m = decode_modrm(at + 2);
-            return writes_ecx_rm(m) ? 0 : 2 + m.length;
+            return writes_rm(m) ? 0 : 2 + m.length;
         }
         case 0x0F: {
             uint8_t op2 = code_byte(at + 1);
             if (op2 != 0xB6 && op2 != 0xB7) return 0;  // movzx
             ModRM m = decode_modrm(at + 2);
-            return m.reg == ecx_number ? 0 : 2 + m.length;
+            return t.may_write(m.reg) ? 2 + m.length : 0;
         }
         case 0xB8: case 0xBA: case 0xBB:  // mov r32, imm32 (not ECX)
-            return 5;
+            return t.may_write(op & 7) ? 5 : 0;
         case 0x3D:  // cmp eax, imm32
             return 5;
+        case 0x83:  // add / sub esi, imm8: followed
+            if (t.follow_esi && (code_byte(at + 1) == 0xC6 || code_byte(at + 1) == 0xEE)) {
+                int32_t value = int8_t(code_byte(at + 2));
+                t.esi += code_byte(at + 1) == 0xC6 ? value : -value;
+                return 3;
+            }
+            break;
+        case 0x8D:  // lea esi, [esi + disp8]: followed
+            if (t.follow_esi && code_byte(at + 1) == 0x76) {
+                t.esi += int8_t(code_byte(at + 2));
+                return 3;
+            }
+            break;
         default: break;
     }
-    if (op >= 0x40 && op <= 0x4F) return (op & 7) == ecx_number ? 0 : 1;  // inc, dec r32
+    if (op >= 0x40 && op <= 0x4F) return t.may_write(op & 7) ? 1 : 0;  // inc, dec r32
     if (op >= 0x70 && op <= 0x7F) {  // jcc rel8
         int8_t rel = int8_t(code_byte(at + 1));
         if (rel < 0) return 0;
@@ -92,19 +122,22 @@ uint32_t safe_length(uint32_t at, uint32_t& jump_to) {
         if (m.reg == 0) imm32 = true;       // test r/m, imm32
         else if (m.reg == 2 || m.reg == 3) to_rm = true;  // not, neg
         else if (m.reg < 4) return 0;
-        // mul, imul, div, idiv change EDX:EAX only
+        else if (!t.may_write(edx_number)) return 0;  // mul, imul, div, idiv change EDX:EAX
     }
     if (op == 0xFF) {
         if (m.reg > 1) return 0;  // call, jmp, push
         to_rm = true;
     }
-    if (to_rm && writes_ecx_rm(m)) return 0;
-    if (op == 0x88 && m.mod == 3 && m.rm == 5) return 0;  // mov ch, r8
-    if (to_reg && m.reg == ecx_number) return 0;
+    // A byte register names AL..BL by 0..3 and AH..BH by 4..7.
+    if (op == 0x88 && m.mod == 3) {
+        if (!t.may_write(m.rm & 3)) return 0;
+    } else if (to_rm && writes_rm(m)) {
+        return 0;
+    }
+    if (to_reg && !t.may_write(m.reg)) return 0;
     return 1 + m.length + (imm8 ? 1 : 0) + (imm32 ? 4 : 0);
 }
 
-constexpr uint8_t esi_number = 6, edi_number = 7;
 constexpr int32_t max_cell_reach = 124;
 
 // A register that copied code may write: EAX, EDX, EBX.
@@ -227,16 +260,42 @@ uint32_t copyable_routine_length(uint32_t from, uint32_t limit) {
     return 0;
 }
 
-bool code_keeps_ecx(uint32_t from, uint32_t to) {
-    uint32_t at = from;
+namespace {
+
+// A followed ESI must not move between a forward jump and its target: the
+// paths would leave it apart.
+bool stretch_keeps(uint32_t from, uint32_t to, Track& t) {
+    uint32_t at = from, furthest_jump = 0;
     while (at < to) {
         uint32_t jump_to;
-        uint32_t length = safe_length(at, jump_to);
+        int32_t esi_before = t.esi;
+        uint32_t length = safe_length(at, jump_to, t);
         if (length == 0 || at + length > to) return false;
         if (jump_to && jump_to > to) return false;
+        if (t.follow_esi && t.esi != esi_before && at < furthest_jump) return false;
+        if (jump_to > furthest_jump) furthest_jump = jump_to;
         at += length;
     }
     return at == to;
+}
+
+}  // namespace
+
+bool code_keeps_ecx(uint32_t from, uint32_t to) {
+    Track t{uint8_t(1u << ecx_number), false};
+    return stretch_keeps(from, to, t);
+}
+
+bool code_keeps_ecx_edx(uint32_t from, uint32_t to) {
+    Track t{uint8_t(1u << ecx_number | 1u << edx_number), false};
+    return stretch_keeps(from, to, t);
+}
+
+bool code_moves_esi_by(uint32_t from, uint32_t to, int32_t& esi) {
+    Track t{0, true};
+    if (!stretch_keeps(from, to, t)) return false;
+    esi = t.esi;
+    return true;
 }
 
 }  // namespace kalvo::optimiser

@@ -11,6 +11,13 @@ namespace kalvo::optimiser {
 // knows, none of which writes ECX: no call, no jump out, no return. Any
 // other byte makes it false.
 bool code_keeps_ecx(uint32_t from, uint32_t to);
+// The same for ECX and EDX both.
+bool code_keeps_ecx_edx(uint32_t from, uint32_t to);
+// True when the code from `from` to `to` is such straight-line code that
+// moves ESI only by lodsd, add or sub esi,imm8 and lea esi,[esi+disp8]
+// (none of them between a forward jump and its target); `esi` receives
+// the sum of the moves.
+bool code_moves_esi_by(uint32_t from, uint32_t to, int32_t& esi);
 
 // The length of the routine at `from` up to its return, when its code can
 // be copied into a definition and run there with the same effect and with

@@ -73,6 +73,46 @@ TEST(OptimiserRegisterUse, OnlyStraightCodeThatLeavesEcxKeepsIt) {
     }
 }
 
+// The index register survives only code that writes neither ECX nor EDX;
+// the room of a passed check follows ESI only through its constant steps,
+// none of them on one side of a forward jump alone.
+TEST(OptimiserRegisterUse, TheIndexAndTheStackPointerAreFollowed) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> code;
+        bool keeps_edx;
+        bool followed;
+        int32_t moved;
+    } cases[] = {
+        {"+", {0xAD, 0x01, 0x06}, true, true, 4},
+        {"a literal push", {0x83, 0xEE, 0x04, 0xC7, 0x06, 1, 2, 3, 4}, true, true, -4},
+        {"lea esi,[esi+8]", {0x8D, 0x76, 0x08}, true, true, 8},
+        {"a comparison with its skip", {0xAD, 0x33, 0xDB, 0x39, 0x06, 0x7D, 0x01, 0x4B, 0x89, 0x1E}, true, true, 4},
+        {"mov edx,[esi+4]", {0x8B, 0x56, 0x04}, false, true, 0},
+        {"cdq", {0x99}, false, true, 0},
+        {"imul dword [esi]", {0xF7, 0x2E}, false, true, 0},
+        {"mov edx,imm32", {0xBA, 1, 2, 3, 4}, false, true, 0},
+        {"inc edx", {0x42}, false, true, 0},
+        {"mov dl,al", {0x88, 0xC2}, false, true, 0},
+        {"mov dh,al", {0x88, 0xC6}, false, true, 0},
+        {"mov esi,eax", {0x8B, 0xF0}, true, false, 0},
+        {"inc esi", {0x46}, true, false, 0},
+        {"a lodsd jumped over", {0x74, 0x01, 0xAD}, true, false, 0},
+        {"a call", {0xE8, 0, 0, 0, 0}, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        CompilerSession s;
+        uint32_t from = code_here_address();
+        for (uint8_t b : c.code) emit_byte(b);
+        int32_t moved = 0;
+        EXPECT_EQ(optimiser::code_keeps_ecx_edx(from, code_here_address()), c.keeps_edx) << c.what;
+        EXPECT_EQ(optimiser::code_moves_esi_by(from, code_here_address(), moved), c.followed) << c.what;
+        if (c.followed) {
+            EXPECT_EQ(moved, c.moved) << c.what;
+        }
+    }
+}
+
 // Run-time parts that may be copied into a caller, and those that may not.
 TEST(OptimiserRegisterUse, OnlyRunTimePartsThatCannotFailAreCopied) {
     struct Case {
@@ -125,13 +165,15 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         std::vector<std::string> absent;  // from the -O listing: instructions, or calls of these words
         std::string present;              // in it
     } cases[] = {
-        // The index read from the frame at ECX; the word called only when
-        // its overflow check fails.
-        // The loop's end in line (rt_enddo called only to close the frame).
-        {": t 0 10 0 do i + loop ;", {}, {}, "mov eax,DWORD PTR [ecx+0x8]"},
-        {": t 0 10 0 do 1 + loop ;", {}, {}, "cmp eax,DWORD PTR [ecx+0x4]"},
+        // The innermost index read from EDX, the others from the frame at
+        // ECX; the word called only when its overflow check fails.
+        // The loop's end in line (rt_enddo called only to close the frame),
+        // the index stepped in EDX and stored into the frame.
+        {": t 0 10 0 do i + loop ;", {}, {}, "mov eax,edx"},
+        {": t 0 10 0 do 1 + loop ;", {}, {}, "mov DWORD PTR [ecx+0x8],edx"},
+        {": t 0 10 0 do 1 + loop ;", {}, {}, "cmp edx,DWORD PTR [ecx+0x4]"},
         {": t 0 4 0 do 3 0 do i j + + loop loop ;", {}, {}, "mov eax,DWORD PTR [ecx-0x8]"},
-        {": t 0 0 10 do i + -3 +loop ;", {}, {"rt_+enddo"}, "add eax,0xfffffffd"},
+        {": t 0 0 10 do i + -3 +loop ;", {}, {"rt_+enddo"}, "add edx,0xfffffffd"},
         {": t swap ;", {1, 2}, {"xchg"}, "mov DWORD PTR [esi+0x4],eax"},
         {": t 7 / ;", {-100}, {"idiv"}, "imul DWORD PTR [esi]"},
         {": t -8 / ;", {-100}, {"idiv"}, "sar eax,0x3"},
@@ -162,6 +204,21 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": t dup * ;", {7}, {"lods"}, "imul DWORD PTR [esi]"},
         {": t 0 4 0 do i + loop ;", {}, {"lods"}, "add DWORD PTR [esi],eax"},
         {": t over - ;", {3, 10}, {"lods"}, "sub DWORD PTR [esi],eax"},
+        // A small definition that cannot fail is copied in line; one with
+        // an overflow trap stays a call, as does one that pushes below its
+        // cells.
+        {": sq dup * ; : t sq 1 + ;", {7}, {"sq"}, "imul DWORD PTR [esi]"},
+        {": inc2 1 + 1 + ; : t 0 5 0 do inc2 i + loop ;", {}, {"inc2"}, "mov eax,edx"},
+        {"-1 ?iarithoverflow ! : ov 1 + ; 0 ?iarithoverflow ! : t ov 0 + ;", {3}, {"into"}, "call"},
+        {": dd dup ; : t dd + ;", {3}, {}, "call"},
+        // over before a byte array's child: the address added to the copy
+        // in EAX; a store takes its address from EAX, never pushed.
+        {": b build> ballot drop does> + ; 8 b w : t 9 3 over w C! 3 w C@ ;", {}, {"lods eax,DWORD PTR ds:[esi]\nmov ebx,eax"},
+         "add eax,DWORD PTR [edi+"},
+        // + and - with a literal after a multiplication work on EAX.
+        {": t 3 * 1 + ;", {5}, {"inc DWORD PTR [esi]"}, "inc eax"},
+        {": t 7 * 100 - -1 + ;", {-5}, {"sub DWORD PTR [esi]"}, "sub eax,0x64\ndec eax"},
+        {": t dup * 0x80000000 + ;", {-9}, {}, "add eax,0x80000000"},
         // The last word of a definition stays its tail jump.
         {": t rot ;", {1, 2, 3}, {"mov"}, "jmp"},
     };
@@ -181,6 +238,44 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         }
         EXPECT_NE(text.find(c.present), std::string::npos) << c.definition << "\n" << text;
         EXPECT_EQ(s.run_word("t", c.input), plain) << c.definition;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A room check that passed makes the next ones needless while the stack
+// is no deeper and nothing calls; a deeper push, a call or a branch target
+// checks again. The results are the default code's.
+TEST(OptimiserCode, RoomChecksAreMadeOnlyWhereTheStackIsDeeper) {
+    struct Case {
+        const char* definition;
+        size_t checks;
+    } cases[] = {
+        {": t 0 3 0 do 4 0 do i j xor j + + loop loop ;", 2},            // i, then j deeper; the second j not
+        {": t 0 3 0 do 4 0 do i j + j + i + + loop loop ;", 2},
+        {": t 0 3 0 do 4 0 do i j + h j + + loop loop ;", 3},            // the call: j checked again
+        {": t 0 3 0 do 4 0 do i j + if j + then j + loop loop ;", 4},   // after if and then: again
+        {": t 0 3 0 do 4 0 do i dup j + * + loop loop ;", 2},            // dup deeper: j checked
+    };
+    for (const Case& c : cases) {
+        std::string definitions = std::string(": h dup drop ; ") + c.definition;  // h pushes: called
+        Stack plain;
+        {
+            CompilerSession s;
+            s.line(definitions.c_str());
+            plain = s.run_word("t", {});
+        }
+        CompilerSession s({"-m2000", "-O"});
+        s.line("0 ?safe !");
+        s.line(definitions.c_str());
+        std::string text = listing(s.word("t"));
+        size_t checks = 0;
+        for (size_t at = text.find("lea ebx,[esi+0x3c]"); at != std::string::npos; at = text.find("lea ebx,[esi+0x3c]", at + 1))
+            ++checks;
+        EXPECT_EQ(checks, c.checks) << c.definition << "\n" << text;
+        EXPECT_EQ(s.run_word("t", {}), plain) << c.definition;
     }
 }
 

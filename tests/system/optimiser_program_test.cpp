@@ -30,7 +30,9 @@ ProgramRun run_session(const std::string& input, std::vector<std::string> args, 
 // switches set before the definition.
 class ProgramWriter {
 public:
-    explicit ProgramWriter(uint32_t seed) : rng(seed) {}
+    // calls_in_loops: loop bodies also call words that yield, run dust
+    // under the blocks they read, or leave the index's register behind.
+    explicit ProgramWriter(uint32_t seed, bool calls_in_loops = false) : rng(seed), calls(calls_in_loops) {}
 
     std::string next(int number) {
         out.str("");
@@ -81,8 +83,17 @@ public:
                ": barr build> ballot drop does> + ; 64 barr vb\n";
     }
 
+    // With calls in loops: a word that yields to the other threads, one
+    // that frees a block and runs dust, which moves the arrays' blocks,
+    // and two small ones that the tier copies in line.
+    static std::string call_helpers() {
+        return helpers() + ": h3 Yield ; dynamic arr dq : h5 8 alloc dq ; : h4 free dq dust h5 ; h5\n"
+                            ": h6 3 + 5 xor ; : h7 over + swap - ;\n";
+    }
+
 private:
     std::mt19937 rng;
+    bool calls;
     std::ostringstream out;
     int depth = 0;  // cells on the stack at this point of the program
     int loops = 0;  // counted loops of the definition around this point
@@ -141,6 +152,12 @@ private:
             static constexpr const char* indices[] = {"i", "j", "k"};
             int reach = pick(0, std::min(loops, 3) - 1);
             word(indices[reach], 0, 1);
+        } else if (kind == 8 && calls && loops > 0 && room >= 1 && chance(50)) {
+            // The index read after a call, blocks read after dust.
+            static constexpr const char* after_calls[] = {"h3 i +", "h4 15 and va @", "h4 i + 63 and vb C@",
+                                                          "h1 i xor", "h3 i 1 + +", "h4 i 7 and va @ +",
+                                                          "h6 i +", "i h7"};
+            word(after_calls[pick(0, 7)], 1, 1);
         } else if (kind == 8 && loops > 0 && room >= 1) {
             word("h2", 1, 1);
         } else if (kind == 8 && room >= 1 && chance(30)) {
@@ -242,6 +259,10 @@ private:
         if (chance(20)) out << "i " << pick(start, start + 3) << (step < 0 ? " > " : " < ") << "when ";
         balanced(pick(1, 5), floor, nesting - 1);
         if (chance(10)) out << "i " << start + 1 << " = if exit then ";
+        // The index and its neighbour read in one stretch, then the loop
+        // left by exit from within an inner loop.
+        if (calls && depth < 8 && chance(30)) out << "i dup i + i - + drop ";
+        if (calls && loops > 1 && chance(15)) out << "i j + " << start + 1 << " = if exit then ";
         --loops;
         if (step) out << step << " +loop ";
         else out << "loop ";
@@ -257,14 +278,14 @@ std::string from_echo(const std::string& output, const std::string& line) {
 constexpr int differential_shards = 6;
 constexpr int programs_per_shard = 60;
 
-class OptimiserDifferential : public ::testing::TestWithParam<int> {};
-
-TEST_P(OptimiserDifferential, RandomProgramsPrintTheSameWithAndWithoutTheTier) {
-    ProgramWriter writer(0x4F505449u + uint32_t(GetParam()));
+// One shard's programs run in one session with and without -O; on a
+// difference, the first program whose output differs is named.
+void expect_same_with_the_tier(uint32_t seed, bool calls_in_loops, int shard) {
+    ProgramWriter writer(seed + uint32_t(shard), calls_in_loops);
     std::vector<std::string> programs;
-    std::string session = ProgramWriter::helpers();
+    std::string session = calls_in_loops ? ProgramWriter::call_helpers() : ProgramWriter::helpers();
     for (int n = 0; n < programs_per_shard; ++n) {
-        programs.push_back(writer.next(GetParam() * programs_per_shard + n));
+        programs.push_back(writer.next(shard * programs_per_shard + n));
         session += programs.back() + "\n";
     }
     ProgramRun plain = run_session(session, {});
@@ -272,9 +293,8 @@ TEST_P(OptimiserDifferential, RandomProgramsPrintTheSameWithAndWithoutTheTier) {
     ASSERT_FALSE(plain.timed_out || tier.timed_out);
     EXPECT_EQ(plain.status, tier.status);
     if (plain.output == tier.output) return;
-    // Name the first program whose output differs.
     for (int n = 0; n < programs_per_shard; ++n) {
-        std::string start = ": p" + std::to_string(GetParam() * programs_per_shard + n) + " ";
+        std::string start = ": p" + std::to_string(shard * programs_per_shard + n) + " ";
         std::string a = from_echo(plain.output, start), b = from_echo(tier.output, start);
         if (a != b) {
             ADD_FAILURE() << programs[size_t(n)] << "\ndefault:\n" << a << "\n-O:\n" << b;
@@ -284,7 +304,23 @@ TEST_P(OptimiserDifferential, RandomProgramsPrintTheSameWithAndWithoutTheTier) {
     ADD_FAILURE() << "the sessions differ";
 }
 
+class OptimiserDifferential : public ::testing::TestWithParam<int> {};
+
+TEST_P(OptimiserDifferential, RandomProgramsPrintTheSameWithAndWithoutTheTier) {
+    expect_same_with_the_tier(0x4F505449u, false, GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Shards, OptimiserDifferential, ::testing::Range(0, differential_shards));
+
+// The same with loop bodies that call words that yield and run dust, read
+// the index after calls and leave nested loops by exit.
+class OptimiserDifferentialCalls : public ::testing::TestWithParam<int> {};
+
+TEST_P(OptimiserDifferentialCalls, RandomProgramsPrintTheSameWithAndWithoutTheTier) {
+    expect_same_with_the_tier(0x43414C4Cu, true, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, OptimiserDifferentialCalls, ::testing::Range(0, 3));
 
 // Sessions whose every report must read the same with the tier: errors in
 // the run-time part of a child that the tier calls in line (the calls
@@ -296,6 +332,7 @@ TEST(OptimisedCalls, ReportTheSameAsTheDefaultCode) {
     const std::string session =
         "-1 ?iarithoverflow ! : array build> allot drop does> swap 1073741824 * + ; 0 ?iarithoverflow !\n"
         "4 array big\n"
+        ": arr2 build> allot drop does> swap 4 * + ; 16 arr2 vw\n"
         ": at2 2 big drop ; : at0 0 big @ ; at0 . at2\n"
         ": at2t 2 big ; at2t\n"
         ": at2c 1 if 2 big then ; at2c\n"
@@ -325,7 +362,15 @@ TEST(OptimisedCalls, ReportTheSameAsTheDefaultCode) {
         ": m1 0x80000000 -1 /mod 1 + ; m1\n"
         ": m2 0x80000000 -1 mod 1 + ; m2\n"
         ": m3 5 mod 1 + ; m3\n"
-        ": m4 -7 2 /mod .S depth drops ; m4\n";
+        ": m4 -7 2 /mod .S depth drops ; m4\n"
+        // The room checks that the tier leaves out, up to the push that
+        // overflows: the index after the stack grew, shrank and grew.
+        "0 ?safe ! : ov1 11 0 do i loop 0 1 do i j drop j i j loop ; ov1\n"
+        ": ov2 12 0 do i loop 0 1 do 4 0 do i j + i + j i loop loop ; ov2\n"
+        ": ov3 13 0 do i loop 0 1 do i 0 vw i vw ! 0 vw loop ; ov3\n"
+        // The overflow trap after + and - on the top cell kept in EAX.
+        "-1 ?iarithoverflow ! : tm 3 * 1 + 2 + ; : tn dup * 0x7FFFFFFF - 2 - ; 0 ?iarithoverflow !\n"
+        "715827881 tm . 5 tn .\n715827882 tm\n46341 tn\n0 tn\n";
     ProgramRun plain = run_session(session, {});
     ProgramRun tier = run_session(session, {"-O"});
     EXPECT_NE(plain.output.find("Calls: big at2 interpret"), std::string::npos) << plain.output;

@@ -1,0 +1,55 @@
+// The top cell in EAX as well. A multiplication ends by storing EAX into
+// the top cell; a + or - with a literal that follows at once adds to EAX
+// and stores it again, instead of changing the cell in memory just
+// written (which the processor reads back only after the store). The
+// flags are those of the default form's inc, dec, add or sub, so the
+// overflow trap that may follow tests the same; the cell holds the same
+// value whenever anything else can see it.
+#include <cstdint>
+
+#include "compiler/asm/arithmetic.h"
+#include "compiler/asm/moves.h"
+#include "compiler/buffer/code_buffer.h"
+#include "compiler/optimiser/frame_cache.h"
+#include "compiler/optimiser/optimiser_parts.h"
+#include "compiler/optimiser/tier_code.h"
+#include "kernel/system_vars.h"
+
+namespace kalvo::optimiser {
+namespace {
+
+constexpr uint8_t store_of_eax[] = {0x89, 0x06};  // mov [esi],eax
+constexpr uint32_t store_size = sizeof store_of_eax;
+
+// Where the newest store of EAX into the top cell ends; 0 for none.
+uint32_t stored_at = 0;
+
+}  // namespace
+
+void top_reset() { stored_at = 0; }
+
+void top_stored() { stored_at = tier_active() && !sys.HexMode ? code_here_address() : 0; }
+
+bool top_added(int32_t value, bool subtract) {
+    using namespace x86;
+    uint32_t here = code_here_address();
+    if (!tier_active() || sys.HexMode || stored_at == 0 || stored_at != here) return false;
+    // No branch target since the store: every path here has the top in EAX.
+    if (here < code_floor() + store_size) return false;
+    for (uint32_t n = 0; n < store_size; ++n)
+        if (code_byte(here - store_size + n) != store_of_eax[n]) return false;
+    bool known = frame_known(), index = index_known(), room = room_followed();
+    retract_code_to(here - store_size);
+    // The default form's choice of instruction, on EAX.
+    if (subtract ? value == -1 : value == 1) inc_reg(eax);
+    else if (subtract ? value == 1 : value == -1) dec(eax);
+    else alu(subtract ? Alu::sub : Alu::add, eax, value);
+    mov(dword_at(psp), eax);
+    frame_kept(known);
+    index_kept(index);
+    room_kept(room);
+    stored_at = code_here_address();
+    return true;
+}
+
+}  // namespace kalvo::optimiser
