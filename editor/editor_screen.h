@@ -13,7 +13,6 @@ struct EditorScreen {
     // The seven colours, read from their variables at entry.
     uint8_t status_labels, status_infos, normal_text, selected_text, norm_help, alt_help, keys_help;
     bool direct_video;
-    bool on_screen;  // between entry and exit
 };
 extern EditorScreen screen;
 

@@ -35,7 +35,6 @@ void editor_enter() {
     if (mode != -1 && (mode & 0xFF) != 0) bios_set_mode(uint8_t(mode));
     read_screen_settings();
     install_screen_display();
-    screen.on_screen = true;
     exit_code = 0;
     draw_status_line(editor_state.current);
     clear_message_row();
@@ -62,7 +61,6 @@ void editor_key(uint16_t code) {
 uint8_t editor_exit_code() { return exit_code; }
 
 void editor_leave() {
-    screen.on_screen = false;
     restore_display();
     bios_set_mode(entry_mode);
     read_screen_geometry();
