@@ -23,8 +23,8 @@ constexpr int32_t status_row = 0;
 constexpr char status_template[] =
     " B..  Line# .....  Col# ...  Lines ....  Size ...... Mode ...  File ............"
     "                       "
-    "QUILLET v0.49.a  06/12/99"
-    "    ";
+    "QUILLET v0.49.a Apr-18-1996"
+    "  ";
 static_assert(sizeof status_template - 1 == line_max);
 
 struct StatusField {
