@@ -7,6 +7,7 @@
 #include "editor/command_keys.h"
 #include "editor/editor_pages.h"
 #include "editor/editor_screen.h"
+#include "editor/file_save.h"
 #include "editor/key_commands.h"
 #include "editor/text_lines.h"
 #include "kernel/builtin_variables.h"
@@ -65,6 +66,22 @@ void editor_leave() {
     bios_set_mode(entry_mode);
     read_screen_geometry();
     sys.EditorActive = 0;
+}
+
+void edit_at(int k, uint32_t line, uint32_t column) {
+    // A line that cannot be stored keeps the current buffer and its cursor.
+    if (k != editor_state.current && !select_buffer(k)) return;
+    BufferRecord& b = current_buffer();
+    b.line_number = line;
+    b.column = column;
+    if (line == 0) {
+        // Entry goes to a line other than the first as goto does; the first
+        // is set here.
+        if (!store_line()) return;
+        b.current_line = b.top_line = b.text;
+        b.top_line_number = 0;
+        load_line();
+    }
 }
 
 bool run_editor() {

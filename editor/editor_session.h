@@ -17,6 +17,10 @@ uint8_t editor_exit_code();
 // and the editor-active flag cleared.
 void editor_leave();
 
+// Makes buffer k current with its cursor at line and column (from 0), as the
+// error path does before ed: the editor then opens there.
+void edit_at(int k, uint32_t line, uint32_t column);
+
 // The whole session; true when it was left with Save-Quit-Load.
 bool run_editor();
 

@@ -1,9 +1,11 @@
 // ed in the running program, typed through the stream front end: a new
 // file typed, saved, loaded with Save-Quit-Load, its word run; the text
-// there again at the next ed; the interpreter's session going on after.
+// there again at the next ed; the interpreter's session going on after; the
+// error path's offer to edit the failing file at its place.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/run_program.h"
@@ -41,6 +43,27 @@ TEST(EdSession, SaveQuitLoadWithoutAMainFileIsError87AfterLeaving) {
     EXPECT_EQ(read_file(s.drive + "/TWO.FTH"), "x\r\n");
     EXPECT_NE(run.output.find("QUILLET main file not specified"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("(0) 1 2 + . 3\n"), std::string::npos) << run.output;
+}
+
+TEST(EdSession, AnErrorInAFileOfABufferOffersTheEditorAtItsPlace) {
+    EdSession s;
+    // The file's second line fails at "nosuch" (line 2, column 7); Enter at
+    // the offer opens the editor there, where X goes in front of the word.
+    auto run = s.run(std::string("ed\n1 2 + .\r: bad nosuch ;\x16" "bad\r\x18") + "\rX\x11\n4 5 + .\n");
+    EXPECT_NE(run.output.find("File: BAD.FTH  Line: 2  Col: 7"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nPress (CR) to edit file or (ESC) to return to interpret "), std::string::npos)
+        << run.output;
+    EXPECT_EQ(read_file(s.drive + "/BAD.FTH"), "1 2 + .\r\n: bad Xnosuch ;\r\n");
+    EXPECT_NE(run.output.find("(0) 4 5 + . 9\n"), std::string::npos) << run.output;
+}
+
+TEST(EdSession, AnErrorInAFileNoBufferHoldsOffersNothing) {
+    EdSession s;
+    std::ofstream(s.drive + "/OTHER.FTH", std::ios::binary) << "nosuch\r\n";
+    auto run = s.run("s\" OTHER\" \"load\n4 5 + .\n");
+    EXPECT_NE(run.output.find("nosuch : Word not found"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Press (CR)"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("(0) 4 5 + . 9\n"), std::string::npos) << run.output;
 }
 
 }  // namespace
