@@ -73,6 +73,17 @@ void bios_select_page(uint8_t page) {
     run(r);
 }
 
+void bios_scroll(bool up, uint8_t lines, uint8_t attr, int32_t top, int32_t left, int32_t bottom, int32_t right) {
+    RegImage r = call(up ? 0x06 : 0x07);
+    r.set_al(lines);
+    r.set_bh(attr);
+    r.set_ch(uint8_t(top));
+    r.set_cl(uint8_t(left));
+    r.set_dh(uint8_t(bottom));
+    r.set_dl(uint8_t(right));
+    run(r);
+}
+
 void bios_set_mode(uint8_t mode) {
     RegImage r = call(0x00);
     r.set_al(mode);

@@ -20,6 +20,9 @@ void bios_write_cells(uint8_t ch, uint8_t attr, int32_t count);
 // attr; move_cursor leaves the cursor behind them, else where it was.
 void bios_write_string(uint32_t text, int32_t count, uint8_t attr, int32_t x, int32_t y, bool move_cursor);
 void bios_select_page(uint8_t page);   // AH=05h
+// AH=06h (up) or 07h (down): the window of rows top..bottom, columns
+// left..right moves by lines rows, the freed rows blank in attr.
+void bios_scroll(bool up, uint8_t lines, uint8_t attr, int32_t top, int32_t left, int32_t bottom, int32_t right);
 void bios_set_mode(uint8_t mode);      // AH=00h
 uint8_t bios_mode();                   // AH=0Fh: the mode number
 uint8_t bios_columns();                // AH=0Fh: the columns

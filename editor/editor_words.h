@@ -8,4 +8,8 @@ namespace kalvo {
 // dir$ does not send it to another file. Error 87 when it has none.
 void word_load_main_file();
 
+// ed ( -- ): the editor on the current buffer, Ctrl-Break held off; left
+// with Save-Quit-Load, load follows.
+void word_ed();
+
 }  // namespace kalvo

@@ -556,7 +556,7 @@ constexpr Row rows[] = {
     cxx("pmode", Voc::kalvo, interactive, word_pmode),
     cxx("\"load", Voc::kalvo, interactive, word_quote_load),
     dev_only(cxx("load", Voc::kalvo, interactive, word_load_main_file)),
-    dev_only(todo("ed", Voc::kalvo, interactive)),
+    dev_only(cxx("ed", Voc::kalvo, interactive, word_ed)),
     dev_only(cxx("use", Voc::kalvo, interactive, word_use)),
     dev_only(cxx("using?", Voc::kalvo, interactive, word_using_query)),
     dev_only(cxx("winf", Voc::kalvo, interactive, word_winf)),

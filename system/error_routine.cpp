@@ -1,8 +1,14 @@
 #include "system/error_routine.h"
 
 #include "console/console_output.h"
+#include "console/keyboard_driver.h"
 #include "data/data_dictionary.h"
 #include "dictionary/dictionary.h"
+#if !KALVO_RUNTIME_EDITION
+#include "editor/editor_session.h"
+#include "editor/editor_words.h"
+#include "editor/file_names.h"
+#endif
 #include "input/load_files.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/error_table.h"
@@ -64,10 +70,13 @@ void show_failing_stack(uint32_t thread, uint32_t psp) {
     console_cr();
 }
 
+// The innermost load file's place, for the offer of step 13.
+LoadPlace failing_place;
+
 // Step 9.
 bool close_load_files() {
     if (sys.LoadDepth == 0) return false;
-    LoadPlace place;
+    LoadPlace& place = failing_place;
     if (!close_all_load_files(place)) return false;
     console_message("File: ");
     console_type(place.name);
@@ -116,8 +125,20 @@ void remove_open_definition(int32_t word) {
 void release_data_after_error() { release_data_no_longer_needed(); }
 
 // Step 13: the editor is offered at the error's place when the file is open
-// in one of its buffers. There is no editor yet, so no buffer matches.
-void offer_editor() {}
+// in one of its buffers; Enter opens it there, Escape goes back to quit.
+void offer_editor() {
+#if !KALVO_RUNTIME_EDITION
+    int k = editor::buffer_of_file(failing_place.name);
+    if (k < 0) return;
+    console_message("\r\nPress (CR) to edit file or (ESC) to return to interpret ");
+    constexpr uint16_t key_escape = 0x1B, key_enter = 0x0D;
+    for (uint16_t code = key_wait(); code != key_enter; code = key_wait())
+        if (code == key_escape) return;
+    const LoadPlace& at = failing_place;
+    editor::edit_at(k, at.line > 0 ? at.line - 1 : 0, at.column > 0 ? at.column - 1 : 0);
+    word_ed();
+#endif
+}
 
 [[noreturn]] void restart_quit() {
     runs = 0;
