@@ -19,6 +19,10 @@ namespace kalvo::platform {
 namespace {
 
 constexpr int frame_interval_ms = 20;
+// The picture is shown again now and then even when it has not changed: a
+// frame presented while the display was still taking a new window size can
+// be lost, and nothing else would show it again.
+constexpr int frames_between_refreshes = 25;
 
 // The SDL functions the window uses, taken from the library at run time.
 struct Sdl {
@@ -109,6 +113,7 @@ void* window_main(void*) {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
     FrameInfo last{};
+    int frames_unshown = 0;
     while (!stop_asked.load()) {
         SDL_Event e;
         bool exposed = false;
@@ -139,9 +144,10 @@ void* window_main(void*) {
                 std::memcpy(shown, picture, bytes);
                 sdl.UpdateTexture(texture, nullptr, picture, f.width * 3);
             }
-            if (texture && (changed || exposed)) {
+            if (texture && (changed || exposed || ++frames_unshown >= frames_between_refreshes)) {
                 sdl.RenderCopy(renderer, texture, nullptr, nullptr);
                 sdl.RenderPresent(renderer);
+                frames_unshown = 0;
             }
         }
         pause_ms(frame_interval_ms);

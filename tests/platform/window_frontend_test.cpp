@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -66,38 +67,46 @@ TEST(WindowFrontEnd, KeysBecomeScanCodes) {
 
 #if KALVO_HAVE_X11
 
-// An Xvfb of our own on a free display number.
+// An Xvfb of our own: it picks a free display number itself and tells it
+// through a pipe, so that tests running side by side never share a server.
 class VirtualDisplay {
 public:
     bool start(std::string& why) {
-        for (int n = 90 + getpid() % 100; n < 400; ++n) {
-            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            if (access(lock.c_str(), F_OK) == 0) continue;
-            name_ = ":" + std::to_string(n);
-            pid_ = fork();
-            if (pid_ == 0) {
-                int null = open("/dev/null", O_RDWR);
-                dup2(null, 1);
-                dup2(null, 2);
-                execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                       static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            for (int i = 0; i < 100; ++i) {
-                std::this_thread::sleep_for(50ms);
-                display_ = XOpenDisplay(name_.c_str());
-                if (display_) return true;
-                int status;
-                if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                    pid_ = -1;
-                    break;  // that number was taken after all, or no Xvfb
-                }
-            }
-            if (pid_ > 0) stop();
-            if (access("/usr/bin/Xvfb", X_OK) != 0 && access("/usr/local/bin/Xvfb", X_OK) != 0) break;
-        }
         why = "Xvfb cannot start (is the xvfb package installed? scripts/setup installs it)";
-        return false;
+        // A window that goes away between two requests is no reason to end
+        // the test process, which Xlib's own handler would do.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        pid_ = fork();
+        if (pid_ == 0) {
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c;
+        while (number.find('\n') == std::string::npos && poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1)
+            number += c;
+        close(fds[0]);
+        if (number.find('\n') == std::string::npos) {
+            stop();
+            return false;
+        }
+        name_ = ":" + number.substr(0, number.find('\n'));
+        for (int i = 0; i < 200 && !display_; ++i) {
+            display_ = XOpenDisplay(name_.c_str());
+            if (!display_) std::this_thread::sleep_for(50ms);
+        }
+        if (!display_) stop();
+        return display_ != nullptr;
     }
     void stop() {
         if (display_) XCloseDisplay(display_), display_ = nullptr;
