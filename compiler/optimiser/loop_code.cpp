@@ -64,7 +64,7 @@ uint32_t enclosing_loops() {
 }
 
 uint32_t index_routines[max_loop_depth];
-uint32_t enddo_routine = 0;
+uint32_t enddo_routine = 0, plus_enddo_routine = 0;
 
 // The frame `outer` places outside the innermost: its index pushed, after
 // the ordinary word's overflow check (error 98 after a push that leaves 16
@@ -103,6 +103,7 @@ void loops_reset() { head_count = 0; }
 
 void loops_install() {
     enddo_routine = run_time_word("rt_enddo");
+    plus_enddo_routine = run_time_word("rt_+enddo");
     const char* names[max_loop_depth] = {"i", "j", "k", "l", "m"};
     for (uint32_t n = 0; n < max_loop_depth; ++n) index_routines[n] = run_time_word(names[n]);
 }
@@ -127,6 +128,28 @@ bool loop_closed(uint32_t start, bool plus) {
     }
     uint32_t body = head->body;
     head_count = uint32_t(head - heads);
+    // The run-time word of +enddo checks for its step in every mode: a
+    // body that took more cells than the stack held fails there. Where
+    // the stack is below empty the default form runs, and its run-time
+    // word raises error 97 with the literal pushed and the return address
+    // into this definition on top, as in the default code (should it not
+    // fail, it repeats the loop from its start or leaves it).
+    Patch leave{0, Width::rel32};
+    if (plus) {
+        bool known = frame_known(), index = index_known(), room = room_followed();
+        mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
+        mov_scaled(ebx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
+        sub_reg(ebx, psp);
+        Patch fine = jcc_forward(Cond::ge, Width::rel8);
+        compile_literal(step);
+        control_jumps::call_with_offset_to(plus_enddo_routine, start);
+        leave = jmp_forward();
+        patch(fine, code_here_address());
+        // Only the check's jump, which keeps ECX, EDX and ESI, leads here.
+        frame_kept(known);
+        index_kept(known && index);
+        room_kept(room);
+    }
     if (!frame_known()) load_frame();
     if (!index_known()) load_index();
     int32_t index = layout::index, limit = layout::limit;
@@ -149,6 +172,7 @@ bool loop_closed(uint32_t start, bool plus) {
     dec(eax);
     mov_store(frame_reg, index, eax);
     control_jumps::call_with_offset_to(enddo_routine, control_jumps::here());
+    if (plus) patch(leave, code_here_address());
     forget_frame();
     return true;
 }

@@ -173,7 +173,9 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": t 0 10 0 do 1 + loop ;", {}, {}, "mov DWORD PTR [ecx+0x8],edx"},
         {": t 0 10 0 do 1 + loop ;", {}, {}, "cmp edx,DWORD PTR [ecx+0x4]"},
         {": t 0 4 0 do 3 0 do i j + + loop loop ;", {}, {}, "mov eax,DWORD PTR [ecx-0x8]"},
-        {": t 0 0 10 do i + -3 +loop ;", {}, {"rt_+enddo"}, "add edx,0xfffffffd"},
+        // (rt_+enddo is called only where the stack is below empty, to
+        // raise its error.)
+        {": t 0 0 10 do i + -3 +loop ;", {}, {}, "add edx,0xfffffffd"},
         {": t swap ;", {1, 2}, {"xchg"}, "mov DWORD PTR [esi+0x4],eax"},
         {": t 7 / ;", {-100}, {"idiv"}, "imul DWORD PTR [esi]"},
         {": t -8 / ;", {-100}, {"idiv"}, "sar eax,0x3"},

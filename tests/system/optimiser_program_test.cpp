@@ -304,6 +304,15 @@ void expect_same_with_the_tier(uint32_t seed, bool calls_in_loops, int shard) {
     ADD_FAILURE() << "the sessions differ";
 }
 
+// A session runs with and without the tier and prints the same; `sign`, a
+// report the default code makes, shows that the session got that far.
+void expect_same_reports(const std::string& session, const char* sign) {
+    ProgramRun plain = run_session(session, {});
+    ProgramRun tier = run_session(session, {"-O"});
+    EXPECT_NE(plain.output.find(sign), std::string::npos) << plain.output;
+    EXPECT_EQ(plain.output, tier.output);
+}
+
 class OptimiserDifferential : public ::testing::TestWithParam<int> {};
 
 TEST_P(OptimiserDifferential, RandomProgramsPrintTheSameWithAndWithoutTheTier) {
@@ -371,10 +380,22 @@ TEST(OptimisedCalls, ReportTheSameAsTheDefaultCode) {
         // The overflow trap after + and - on the top cell kept in EAX.
         "-1 ?iarithoverflow ! : tm 3 * 1 + 2 + ; : tn dup * 0x7FFFFFFF - 2 - ; 0 ?iarithoverflow !\n"
         "715827881 tm . 5 tn .\n715827882 tm\n46341 tn\n0 tn\n";
-    ProgramRun plain = run_session(session, {});
-    ProgramRun tier = run_session(session, {"-O"});
-    EXPECT_NE(plain.output.find("Calls: big at2 interpret"), std::string::npos) << plain.output;
-    EXPECT_EQ(plain.output, tier.output);
+    expect_same_reports(session, "Calls: big at2 interpret");
+}
+
+// A +loop with a literal step checks that its step is on the stack in
+// every mode: a loop body that took more cells than it had (compiled code
+// does not check while ?safe is off) fails there with error 97, in the
+// definition, as the default code's run-time word fails.
+TEST(OptimisedLoops, APlusLoopChecksForItsStep) {
+    const std::string session =
+        ": u1 2 0 do drop drop 2 +loop ; 1 u1\n"
+        ": u2 3 0 do drop -1 +loop ; u2\n"
+        ": u3 4 0 do 2 0 do drop loop 1 +loop ; 1 2 3 u3\n"
+        ": u4 0 5 0 do 2 0 do 1 + loop 2 +loop ; u4 .S depth drops\n"
+        "-1 ?safe ! : u5 2 0 do 2 +loop ; u5\n"
+        ": u6 14 0 do i loop 2 0 do 3 +loop ; u6\n";
+    expect_same_reports(session, "Calls: u1 interpret");
 }
 
 // The break key ends a loop that the tier compiled, and the session goes on.
