@@ -28,13 +28,7 @@ protected:
     void SetUp() override { s.line("screen"); }
 
     // Interprets a line and returns the stack it leaves, emptied afterwards.
-    Stack run(const std::string& source) {
-        s.set_stack({});
-        s.line(source.c_str());
-        Stack left = s.stack();
-        s.set_stack({});
-        return left;
-    }
+    Stack run(const std::string& source) { return s.run_line(source.c_str()); }
 
     static int cols() { return platform::video_geometry().cols; }
     static uint16_t cell(int page, int x, int y) {

@@ -109,6 +109,15 @@ public:
         auto* p = reinterpret_cast<const uint8_t*>(uintptr_t(r->Code));
         return Bytes(p, p + r->Size);
     }
+    // Interprets a line on an empty stack; the stack it left, emptied
+    // afterwards.
+    Stack run_line(const char* source) {
+        set_stack({});
+        line(source);
+        Stack left = stack();
+        set_stack({});
+        return left;
+    }
     // Runs a word on the stack given, returns the stack it leaves.
     Stack run_word(const char* name, const Stack& input = {}) {
         set_stack(input);

@@ -34,13 +34,7 @@ public:
     GraphicsSession() { s.line("graphics"); }
 
     void line(const std::string& source) { s.line(source.c_str()); }
-    Stack run(const std::string& source) {
-        s.set_stack({});
-        s.line(source.c_str());
-        Stack left = s.stack();
-        s.set_stack({});
-        return left;
-    }
+    Stack run(const std::string& source) { return s.run_line(source.c_str()); }
 
     void select(const ModeCase& m) {
         mode_ = m;

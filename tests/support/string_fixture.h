@@ -57,13 +57,7 @@ public:
     }
 
     // A line that ran on an empty stack, the stack it left.
-    Stack run(const char* source) {
-        set_stack({});
-        line(source);
-        Stack s = stack();
-        set_stack({});
-        return s;
-    }
+    Stack run(const char* source) { return run_line(source); }
 
     // The same, one word at a time (a literal with its text), with intact()
     // after each; the first damage fails the test.
