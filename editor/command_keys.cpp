@@ -1,16 +1,17 @@
 #include "editor/command_keys.h"
 
+#include "editor/comment_templates.h"
 #include "editor/editor_pages.h"
+#include "editor/macro_prompt.h"
+#include "editor/scrap_commands.h"
+#include "editor/search_commands.h"
+#include "editor/word_navigation.h"
 
 namespace kalvo::editor {
 namespace {
 
 constexpr uint16_t grey = 1, plain = 0;
 constexpr uint8_t grey_bit = 0x80;
-
-// What Part of the editor still to come does these: until then they show
-// the not-implemented message.
-constexpr CommandHandler later = cmd_not_implemented;
 
 }  // namespace
 
@@ -35,7 +36,7 @@ const CommandKey command_keys[command_key_count + 1] = {
     {0x044F, grey, cmd_text_end, 0},
     {0x000D, plain, cmd_enter, 0},
     {0x081C, grey, cmd_goto_line, 0},
-    {0x041C, grey, later, 0},  // word navigation
+    {0x041C, grey, cmd_word_navigation, 0},
     {0x021C, grey, cmd_comment_field, 0},
     {0x0009, plain, cmd_tab, 0},
     {0x0152, grey, cmd_toggle_insert, 0},
@@ -110,16 +111,16 @@ const CommandKey command_keys[command_key_count + 1] = {
     {0x0446, plain, cmd_goto_mark, 2},
     {0x0846, plain, cmd_goto_mark, 3},
     {0x014C, plain, cmd_help_page, 0},
-    {0x014A, plain, later, 0},  // copy selection to scrap
-    {0x014E, plain, later, 0},  // paste scrap
-    {0x0137, plain, later, 0},  // copy line to scrap
-    {0x01B5, plain, later, 0},  // cut line to scrap
-    {0x0006, plain, later, 0},  // find
+    {0x014A, plain, cmd_copy_selection, 0},
+    {0x014E, plain, cmd_paste, 0},
+    {0x0137, plain, cmd_copy_line, 0},
+    {0x01B5, plain, cmd_cut_line, 0},
+    {0x0006, plain, cmd_find, 0},
     {0x0012, plain, cmd_not_implemented, 0},  // replace
-    {0x0001, plain, later, 0},  // last find
-    {0x0003, plain, later, 0},  // macro learn
-    {0x0019, plain, later, 0},  // file header
-    {0x001A, plain, later, 0},  // word header
+    {0x0001, plain, cmd_last_find, 0},
+    {0x0003, plain, cmd_macro_learn, 0},
+    {0x0019, plain, cmd_file_header, 0},
+    {0x001A, plain, cmd_word_header, 0},
     {0, 0, nullptr, 0},
 };
 

@@ -6,6 +6,7 @@
 #include "console/video_services.h"
 #include "editor/buffer_records.h"
 #include "editor/editor_dialogs.h"
+#include "editor/source_positions.h"
 #include "editor/text_lines.h"
 #include "kernel/builtin_variables.h"
 
@@ -88,7 +89,7 @@ void notice_show_buffer(int k) {
     draw_window(k);
     if (k == editor_state.current) place_cursor();
 }
-void notice_nothing() {}
+void notice_file_reloaded() { refresh_word_references(editor_state.current); }
 
 }  // namespace
 
@@ -229,7 +230,7 @@ void draw_editor_screen() {
 void install_screen_display() {
     previous_display = display;
     display = EditorDisplay{notice_size,        notice_line_count,  notice_file_name, notice_modified,
-                            notice_memory_full, notice_show_buffer, notice_nothing};
+                            notice_memory_full, notice_show_buffer, notice_file_reloaded};
 }
 
 void restore_display() { display = previous_display; }

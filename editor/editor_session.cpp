@@ -8,6 +8,7 @@
 #include "editor/editor_pages.h"
 #include "editor/editor_screen.h"
 #include "editor/file_save.h"
+#include "editor/source_positions.h"
 #include "editor/key_commands.h"
 #include "editor/text_lines.h"
 #include "kernel/builtin_variables.h"
@@ -36,6 +37,7 @@ void editor_enter() {
     if (mode != -1 && (mode & 0xFF) != 0) bios_set_mode(uint8_t(mode));
     read_screen_settings();
     install_screen_display();
+    word_references.built = false;
     exit_code = 0;
     draw_status_line(editor_state.current);
     clear_message_row();

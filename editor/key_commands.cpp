@@ -5,11 +5,13 @@
 #include "console/keyboard_driver.h"
 #include "editor/buffer_memory.h"
 #include "editor/buffer_records.h"
+#include "editor/command_support.h"
 #include "editor/editor_dialogs.h"
 #include "editor/editor_messages.h"
 #include "editor/editor_screen.h"
 #include "editor/file_load.h"
 #include "editor/file_save.h"
+#include "editor/source_positions.h"
 #include "editor/text_lines.h"
 #include "kernel/builtin_variables.h"
 
@@ -28,39 +30,9 @@ constexpr uint32_t goto_prompt_max = 5;
 BufferRecord& b() { return current_buffer(); }
 char* line_buffer() { return editor_state.line_buffer; }
 
-// The last column the cursor reaches: the screen's, never past the line
-// buffer.
-uint32_t last_column() {
-    uint32_t w = uint32_t(screen.width);
-    return (w < line_max ? w : line_max) - 1;
-}
-
 // Rows of the window above the last: the current line is at most this many
 // lines below the top line.
 uint32_t window_span() { return uint32_t(window_rows()) - 1; }
-
-// Stores the line buffer; false (nothing moves then) when no room was left.
-bool stored() {
-    if (!store_line()) return false;
-    draw_size_field();
-    return true;
-}
-
-void set_modified() {
-    if (b().modified == flag_on) return;
-    b().modified = flag_on;
-    draw_modified_field();
-}
-
-void clear_selection() {
-    if (b().selection_start == none) return;
-    store_line();
-    b().selection_start = b().selection_end = none;
-    draw_window(editor_state.current);
-}
-
-// The selection's addresses after a change of the lines: dropped.
-void drop_selection() { b().selection_start = b().selection_end = none; }
 
 void column_moved() {
     draw_column_field();
@@ -71,15 +43,6 @@ void line_moved() {
     draw_line_field();
     draw_column_field();
     place_cursor();
-}
-
-// Every line mark at or after line l moves by d lines.
-void lines_moved(uint32_t l, int32_t d) {
-    for (int m = 0; m < mark_count; ++m) {
-        uint32_t& mark = b().mark_lines[m];
-        if (mark == none || mark < l) continue;
-        mark = d < 0 && mark < uint32_t(-d) ? 0 : mark + uint32_t(d);
-    }
 }
 
 uint32_t line_below(uint32_t line, uint32_t n) {
@@ -119,20 +82,9 @@ void step_up() {
     line_moved();
 }
 
-bool on_last_line() {
-    uint32_t l = b().current_line;
-    return !next_line(l);
-}
-
 void end_of_line() {
     uint32_t length = line_buffer_length();
     b().column = length < last_column() ? length : last_column();
-}
-
-void redraw_window_and_fields() {
-    draw_window(editor_state.current);
-    draw_status_line(editor_state.current);
-    place_cursor();
 }
 
 // The last line current, on the window's last row when the text is longer
@@ -156,11 +108,6 @@ void begin_of_text() {
     r.line_number = r.top_line_number = r.column = 0;
     load_line();
     redraw_window_and_fields();
-}
-
-uint32_t line_pos_adjust() {
-    int32_t v = variable_cell(var_LinePosAdjust);
-    return v >= 5 && v <= 15 ? uint32_t(v) : 10;
 }
 
 uint32_t comment_field() {
@@ -200,7 +147,54 @@ void line_edited() {
     place_cursor();
 }
 
+
 }  // namespace
+
+// The last column the cursor reaches: the screen's, never past the line
+// buffer.
+uint32_t last_column() {
+    uint32_t w = uint32_t(screen.width);
+    return (w < line_max ? w : line_max) - 1;
+}
+
+// Stores the line buffer; false (nothing moves then) when no room was left.
+bool stored() {
+    if (!store_line()) return false;
+    draw_size_field();
+    return true;
+}
+
+void set_modified() {
+    if (b().modified == flag_on) return;
+    b().modified = flag_on;
+    draw_modified_field();
+}
+
+void clear_selection() {
+    if (b().selection_start == none) return;
+    store_line();
+    b().selection_start = b().selection_end = none;
+    draw_window(editor_state.current);
+}
+
+// The selection's addresses after a change of the lines: dropped.
+void drop_selection() { b().selection_start = b().selection_end = none; }
+
+bool on_last_line() {
+    uint32_t l = b().current_line;
+    return !next_line(l);
+}
+
+void redraw_window_and_fields() {
+    draw_window(editor_state.current);
+    draw_status_line(editor_state.current);
+    place_cursor();
+}
+
+uint32_t line_pos_adjust() {
+    int32_t v = variable_cell(var_LinePosAdjust);
+    return v >= 5 && v <= 15 ? uint32_t(v) : 10;
+}
 
 void cmd_left(uint32_t) {
     if (b().column == 0) return;
@@ -512,7 +506,7 @@ void cmd_delete_line(uint32_t) {
     std::memmove(at(r.current_line), at(next), end - next);
     r.size -= next - r.current_line;
     --r.line_count;
-    lines_moved(r.line_number, -1);
+    adjust_source_positions(r.line_number, -1);
     r.column = 0;
     load_line();
     drop_selection();
@@ -531,7 +525,7 @@ void cmd_insert_line(uint32_t) {
     at(line)[0] = cr;
     at(line)[1] = lf;
     ++r.line_count;
-    lines_moved(r.line_number, 1);
+    adjust_source_positions(r.line_number, 1);
     r.column = 0;
     load_line();
     drop_selection();
