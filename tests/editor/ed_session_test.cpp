@@ -57,6 +57,19 @@ TEST(EdSession, AnErrorInAFileOfABufferOffersTheEditorAtItsPlace) {
     EXPECT_NE(run.output.find("(0) 4 5 + . 9\n"), std::string::npos) << run.output;
 }
 
+TEST(EdSession, EscapeAtTheOfferReturnsToTheInterpreterAndOtherKeysAreIgnored) {
+    EdSession s;
+    // "x" and "q" at the offer do nothing; Escape goes back to the prompt,
+    // where the next line runs: the editor was never shown, so the file and
+    // the buffer stay as they were.
+    auto run = s.run(std::string("ed\n: bad nosuch ;\x16" "bad\r\x18") + "xq\x1b\x1b" "4 5 + .\n");
+    EXPECT_NE(run.output.find("\nPress (CR) to edit file or (ESC) to return to interpret "), std::string::npos)
+        << run.output;
+    EXPECT_EQ(read_file(s.drive + "/BAD.FTH"), ": bad nosuch ;\r\n");
+    EXPECT_NE(run.output.find("(0) 4 5 + . 9\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("QUILLET", run.output.find("Press (CR)")), std::string::npos) << run.output;
+}
+
 TEST(EdSession, AnErrorInAFileNoBufferHoldsOffersNothing) {
     EdSession s;
     std::ofstream(s.drive + "/OTHER.FTH", std::ios::binary) << "nosuch\r\n";
