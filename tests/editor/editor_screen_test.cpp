@@ -221,7 +221,7 @@ TEST_F(OnScreen, MessagesAndPromptsOnTheStatusLine) {
     EXPECT_EQ(screen_row(0, 0, 5), " B1  ") << "the status line drawn again";
     press("{^n}\x1B");
     EXPECT_TRUE(status_line_was("This function is not still implemented... Press ESC "));
-    press("{^f}\x1B");
+    press("{^r}\x1B");
     EXPECT_TRUE(status_line_was("This function is not still implemented... Press ESC "))
         << "what is not built yet says so";
     EXPECT_EQ(screen_row(0, 0, 5), " B1  ");
