@@ -11,7 +11,9 @@
 #include "editor/buffer_records.h"
 #include "editor/file_save.h"
 #include "editor/swap_files.h"
+#include "editor/text_lines.h"
 #include "kernel/builtin_variables.h"
+#include "kernel/system_vars.h"
 #include "tests/support/editor_screen_fixture.h"
 
 namespace {
@@ -30,6 +32,9 @@ constexpr uint32_t last_col = 79;
 struct ModelBuffer {
     std::vector<std::string> lines;
     uint32_t line = 0, column = 0;
+    // The selected lines, from the first up to, not including, the end.
+    int selection_start = -1;
+    uint32_t selection_end = 0;
 };
 
 std::string trimmed(std::string s) {
@@ -41,6 +46,7 @@ struct Model {
     std::vector<ModelBuffer> buffers;
     int current = 0;
     bool insert = true;
+    std::vector<std::string> scrap;
 
     ModelBuffer& b() { return buffers[size_t(current)]; }
     std::string& line() { return b().lines[b().line]; }
@@ -68,9 +74,43 @@ struct Model {
         line() = trimmed(l);
     }
 
+    void unselect() { b().selection_start = -1; }
+    // The scrap and the selection's keys; false for any other key.
+    bool scrap_key(const std::string& k) {
+        ModelBuffer& m = b();
+        bool on_last = m.line + 1 == m.lines.size();
+        if (k == "select") {
+            if (on_last) return true;
+            if (m.selection_start < 0 || m.line != m.selection_end) m.selection_start = int(m.line);
+            m.selection_end = ++m.line;
+        } else if (k == "{Pad-}") {
+            if (m.selection_start < 0) return true;
+            scrap.assign(m.lines.begin() + m.selection_start, m.lines.begin() + m.selection_end);
+            unselect();
+        } else if (k == "{Pad+}") {
+            if (scrap.empty()) return true;
+            m.lines.insert(m.lines.begin() + m.line, scrap.begin(), scrap.end());
+            unselect();
+        } else if (k == "{Pad*}" || k == "{Grey/}") {
+            m.selection_start = int(m.line);
+            m.selection_end = m.line + 1;
+            scrap = {line()};
+            if (k == "{Grey/}" && !on_last) m.lines.erase(m.lines.begin() + m.line), m.column = 0, unselect();
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     void key(const std::string& k) {
+        if (scrap_key(k)) return;
         ModelBuffer& m = b();
         uint32_t last = uint32_t(m.lines.size()) - 1;
+        // What clears the selection: typed keys and the edits of the line.
+        bool typed = k.size() == 1 && k != "\b" && k != "\r" && k != "\t";
+        bool clears = typed || k == "{Del}" || k == "{^Ins}" || k == "\t" || (k == "\b" && m.column > 0) ||
+                      (k == "\r" && m.line == last) || k == "{@Ins}" || (k == "{@Del}" && m.line < last);
+        if (clears) unselect();
         if (k == "{Left}") m.column -= m.column > 0;
         else if (k == "{Right}") m.column += m.column < last_col;
         else if (k == "{Home}") m.column = 0;
@@ -100,6 +140,26 @@ struct Model {
     }
 };
 
+// The current buffer's selection as line numbers, first and end; -1 for none.
+std::pair<int, int> selected_lines() {
+    const BufferRecord& r = current_buffer();
+    if (r.selection_start == none) return {-1, -1};
+    int first = -1, end = -1, n = 0;
+    uint32_t line = r.text;
+    for (;; ++n) {
+        if (line == r.selection_start) first = n;
+        if (line == r.selection_end) end = n;
+        if (!next_line(line)) break;
+    }
+    // The last line's end: the end mark's address.
+    if (r.selection_end == r.text + r.size - 1) end = n + 1;
+    return {first, end};
+}
+std::pair<int, int> selection_of(const ModelBuffer& m) {
+    if (m.selection_start < 0) return {-1, -1};
+    return {m.selection_start, int(m.selection_end)};
+}
+
 TEST_F(EditorSoak, RandomKeysAgreeWithTheModelThroughSwaps) {
     std::mt19937 random(20261225);
     // The files saved on the way hold the lines byte for byte.
@@ -124,8 +184,9 @@ TEST_F(EditorSoak, RandomKeysAgreeWithTheModelThroughSwaps) {
     enter();
     const std::vector<std::string> keys = {"{Left}", "{Right}", "{Home}", "{End}", "{Up}", "{Down}", "{Del}",
                                            "\b", "{^Ins}", "{@Del}", "{@Ins}", "\r", "\t", "{Ins}", "{^Home}",
-                                           "{^End}", "{F1}", "{F2}", "{F3}", "{F4}", "{F5}", "{F6}", "{F7}", "{F8}"};
-    int swapped_seen = 0;
+                                           "{^End}", "{F1}", "{F2}", "{F3}", "{F4}", "{F5}", "{F6}", "{F7}", "{F8}",
+                                           "select", "select", "{Pad-}", "{Pad+}", "{Pad+}", "{Pad*}", "{Grey/}"};
+    int swapped_seen = 0, blocks_pasted = 0;
     for (int step = 0; step < 4000; ++step) {
         std::string k;
         uint32_t pick = random() % 100;
@@ -133,13 +194,30 @@ TEST_F(EditorSoak, RandomKeysAgreeWithTheModelThroughSwaps) {
         else k = keys[random() % keys.size()];
         // Lines come and go in moderation, so the texts stay in the memory.
         if ((k == "\r" || k == "{@Ins}") && model.b().lines.size() > 100) k = "{@Del}";
-        press(k);
-        model.key(k);
+        if (k == "{Pad+}" && model.b().lines.size() + model.scrap.size() > 100) k = "{@Del}";
+        if (k == "select") {
+            // One to four lines more, Shift let go once the keys were taken.
+            int n = 1 + int(random() % 4);
+            press("{Shift}");
+            for (int i = 0; i < n; ++i) press("{Down}"), model.key(k);
+            press("{/Shift}");
+            // Often copied at once, as a selection is made to be.
+            if (random() % 2) press("{Pad-}"), model.key("{Pad-}");
+        } else {
+            press(k);
+            blocks_pasted += k == "{Pad+}" && model.scrap.size() > 1;
+            model.key(k);
+        }
         ASSERT_EQ(editor_state.current, model.current) << step;
         ASSERT_EQ(text(), text_of_lines(model.b().lines)) << "step " << step << " key " << k;
         ASSERT_EQ(current_buffer().line_number, model.b().line) << step << " " << k;
         ASSERT_EQ(current_buffer().column, model.b().column) << step << " " << k;
         ASSERT_EQ(current_buffer().line_count, model.b().lines.size()) << step;
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(uintptr_t(sys.Scrap)), editor_state.scrap_length),
+                  text_of_lines(model.scrap))
+            << step;
+        ASSERT_EQ(editor_state.scrap_lines, model.scrap.size()) << step;
+        ASSERT_EQ(selected_lines(), selection_of(model.b())) << step << " " << k;
         for (int b = 0; b < buffers; ++b) {
             if (b == model.current) continue;
             const BufferRecord& r = buffer(b);
@@ -160,6 +238,7 @@ TEST_F(EditorSoak, RandomKeysAgreeWithTheModelThroughSwaps) {
         expect_memory_consistent();
     }
     EXPECT_GT(swapped_seen, 100) << "the memory was small enough to swap";
+    EXPECT_GT(blocks_pasted, 10) << "selections of several lines were pasted";
 }
 
 }  // namespace

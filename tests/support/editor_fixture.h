@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/buffer_records.h"
@@ -52,11 +53,15 @@ inline bool scripted_input(const char* prompt, uint32_t max, char* out) {
 
 class EditorFixture : public ::testing::Test {
 public:
-    explicit EditorFixture(int buffer_kilobytes = 64) : kilobytes(buffer_kilobytes) {}
+    // More start-up options (such as the scrap's -s) after -m and -e.
+    explicit EditorFixture(int buffer_kilobytes = 64, std::vector<std::string> more_options = {})
+        : kilobytes(buffer_kilobytes), options(std::move(more_options)) {}
 
     void SetUp() override {
         if (sys.HelpHandle) platform::dos_close(sys.HelpHandle);
-        boot({"-m2000", "-e" + std::to_string(kilobytes)});
+        std::vector<std::string> args = {"-m2000", "-e" + std::to_string(kilobytes)};
+        args.insert(args.end(), options.begin(), options.end());
+        boot(args);
         sys.ForthParamSp = sys.ParamStackTop[0];
         sys.ForthReturnSp = sys.ReturnStackTop[0];
         char pattern[] = "/tmp/kalvo-editor-XXXXXX";
@@ -109,6 +114,7 @@ public:
 
     std::filesystem::path root;
     int kilobytes;
+    std::vector<std::string> options;
 };
 
 }  // namespace kalvo::testing
