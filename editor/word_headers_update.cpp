@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "console/console_output.h"
-#include "console/video_services.h"
 #include "dictionary/dictionary.h"
 #include "editor/buffer_memory.h"
 #include "editor/buffer_records.h"
 #include "editor/source_positions.h"
 #include "editor/text_lines.h"
+#include "kernel/builtin_variables.h"
 #include "kernel/ctrl_break.h"
 #include "kernel/errors.h"
 #include "kernel/system_vars.h"
@@ -265,7 +265,8 @@ void word_update() {
         raise_error_text(err_allot_failed, buffer(state.original).file_name);
     }
     sys.EditorActive = 2;
-    HeaderForm form = bios_columns() == 80 ? narrow_form : wide_form;
+    // The screen's width as the system knows it at the interpreter.
+    HeaderForm form = variable_cell(var_cols) == 80 ? narrow_form : wide_form;
     editor::build_word_references();
     for (int k = 0; k < editor::buffer_count; ++k)
         if (buffer(k).file_name[0] && buffer(k).resident == flag_on) update_buffer(k, form);
