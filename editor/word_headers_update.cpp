@@ -6,6 +6,8 @@
 #include "dictionary/dictionary.h"
 #include "editor/buffer_memory.h"
 #include "editor/buffer_records.h"
+#include "editor/editor_dialogs.h"
+#include "editor/editor_messages.h"
 #include "editor/source_positions.h"
 #include "editor/text_lines.h"
 #include "kernel/builtin_variables.h"
@@ -133,8 +135,16 @@ struct BlockWriter {
 struct UpdateState {
     int original;
     uint8_t active;
+    void (*show_message)(uint32_t code);
 };
 UpdateState state;
+
+// No room is told by the error that ends update, not by a message that
+// waits for Escape at the interpreter; a failed save on the way to room
+// still shows its own.
+void update_message(uint32_t code) {
+    if (code != editor::msg_memory_full) state.show_message(code);
+}
 
 uint32_t text_of(int k) { return buffer(k).text; }
 
@@ -161,11 +171,12 @@ void put_cursor(int k, uint32_t offset, uint32_t number) {
 }
 
 // The buffer that was current is again, its line in the line buffer; the
-// flag and Ctrl-Break as they were.
+// flag and the messages as they were.
 void leave_buffers() {
     editor_state.current = state.original;
     editor::load_line();
     sys.EditorActive = state.active;
+    editor::dialogs.show_message = state.show_message;
 }
 
 // An error at the header whose Word line is given: the buffer's cursor on
@@ -259,7 +270,8 @@ void update_buffer(int k, HeaderForm form) {
 void word_update() {
     // A break waits for the end: the texts must not be left half changed.
     ctrl_break_off();
-    state = UpdateState{editor_state.current, sys.EditorActive};
+    state = UpdateState{editor_state.current, sys.EditorActive, editor::dialogs.show_message};
+    editor::dialogs.show_message = update_message;
     if (!editor::store_line()) {
         leave_buffers();
         raise_error_text(err_allot_failed, buffer(state.original).file_name);

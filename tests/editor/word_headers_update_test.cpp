@@ -71,6 +71,7 @@ std::vector<std::string> source(size_t width) {
 
 class Update : public EditorSourceFixture {
 public:
+    using EditorSourceFixture::EditorSourceFixture;
     void SetUp() override {
         EditorSourceFixture::SetUp();
         sys.EditorActive = 0;
@@ -166,6 +167,55 @@ TEST_F(Update, At132ColumnsTheLinesAre130CharactersWide) {
     lines = lines_of(0);
     EXPECT_EQ(lines[5].size(), 79u);
     EXPECT_EQ(lines[9], framed("\\ " + dot + "     Calls : base:2", 79));
+}
+
+// An entry may end at column 76 (127 in the wide form); one that would
+// end a column further begins a continuation line.
+TEST_F(Update, AnEntryEndingAtTheLimitStaysOnItsLine) {
+    struct Form {
+        int cols;
+        size_t width;
+        std::vector<size_t> fitting;  // name lengths whose entries end at the limit
+    };
+    const Form forms[] = {{80, 79, {32, 27}}, {132, 130, {32, 32, 32, 12}}};
+    for (const Form& f : forms) {
+        variable_cell(var_cols) = f.cols;
+        // t1's callers end exactly at the limit; t2's last one a column past.
+        std::vector<std::string> lines, names[2];
+        for (int t = 0; t < 2; ++t) {
+            std::string target = "t" + std::to_string(t) + "_" + std::to_string(f.cols);
+            std::vector<std::string> header{rule(f.width), framed("\\ " + dot + "      Word : " + target, f.width),
+                                            framed("\\ " + dot + "     Stack :", f.width),
+                                            framed("\\ Description :", f.width), framed("\\ " + dot, f.width),
+                                            framed("\\ " + dot + "   Callers :", f.width),
+                                            framed("\\ " + dot + "     Calls :", f.width), rule(f.width)};
+            lines.insert(lines.end(), header.begin(), header.end());
+            lines.push_back(": " + target + " ;");
+            for (size_t i = 0; i < f.fitting.size(); ++i) {
+                size_t length = f.fitting[i] + (t == 1 && i + 1 == f.fitting.size());
+                std::string name(length, char('a' + i));
+                name[0] = char('a' + t), name[1] = char('a' + f.cols % 7);
+                names[t].push_back(name);
+                lines.push_back(": " + name + " " + target + " ;");
+            }
+        }
+        compile(std::to_string(f.cols) + ".FTH", lines);
+        editor_state.current = f.cols == 80 ? 1 : 2;
+        ASSERT_EQ(load_file(std::to_string(f.cols).c_str(), false), LoadResult::loaded);
+        update();
+        std::vector<std::string> got = lines_of(editor_state.current);
+        std::string all;
+        for (const std::string& n : names[0]) all += " " + n;
+        ASSERT_EQ(15 + all.size(), f.width - 3u) << "up to the limit";
+        EXPECT_EQ(got[5], framed("\\ " + dot + "   Callers :" + all, f.width)) << f.cols;
+        EXPECT_EQ(got[6], framed("\\ " + dot + "     Calls :", f.width)) << f.cols;
+        std::string most;
+        for (size_t i = 0; i + 1 < names[1].size(); ++i) most += " " + names[1][i];
+        size_t t2 = 9 + f.fitting.size();  // its header's first line
+        EXPECT_EQ(got[t2 + 5], framed("\\ " + dot + "   Callers :" + most, f.width)) << f.cols;
+        EXPECT_EQ(got[t2 + 6], framed(more(" " + names[1].back()), f.width)) << f.cols;
+        EXPECT_EQ(got[t2 + 7], framed("\\ " + dot + "     Calls :", f.width)) << f.cols;
+    }
 }
 
 TEST_F(Update, OnlyResidentBuffersWithAFileAreAnalysed) {
@@ -272,6 +322,29 @@ TEST_F(Update, AHeaderOfAWordNotDefinedIsError91) {
     EXPECT_EQ(left.line_count, left.counted_lines);
     EXPECT_EQ(left.line_count, uint32_t(lines.size() - 1));
     EXPECT_EQ(left.line_number, 1u);
+}
+
+// 8 KB of buffer memory, nearly all of it buffer 1's, and no other buffer
+// to swap out.
+class TightUpdate : public Update {
+public:
+    TightUpdate() : Update(8) {}
+};
+
+TEST_F(TightUpdate, AHeaderThatCannotGrowIsLeftAsItWas) {
+    variable_cell(var_cols) = 80;
+    std::vector<std::string> lines = source(79);
+    size_t size = 1;
+    for (const std::string& l : lines) size += l.size() + 2;
+    while (size + 102 < 7160) lines.push_back("\\ " + std::string(98, 'x')), size += 102;
+    ASSERT_GE(size + 162, 7168u) << "two more lines do not fit its capacity";
+    open_source(lines);
+    ASSERT_EQ(buffer(0).capacity, 7168u);
+    std::string before = text_of(0);
+    Leftover left = update_in_child();
+    EXPECT_NE(left.report.find("H.FTH : Allot failed: out of memory"), std::string::npos) << left.report;
+    EXPECT_EQ(left.text, before);
+    EXPECT_EQ(left.line_count, left.counted_lines);
 }
 
 }  // namespace

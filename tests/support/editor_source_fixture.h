@@ -16,6 +16,8 @@ namespace kalvo::testing {
 
 class EditorSourceFixture : public EditorScreenFixture {
 public:
+    using EditorScreenFixture::EditorScreenFixture;
+
     // Interprets one line at the console, then every line of the files it
     // started loading.
     static void interpret(const std::string& source) {
