@@ -1,6 +1,7 @@
 #include "editor/word_headers_update.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "console/console_output.h"
 #include "dictionary/dictionary.h"
@@ -138,6 +139,8 @@ struct UpdateState {
     void (*show_message)(uint32_t code);
 };
 UpdateState state;
+// Alive where update raises its errors, which never return.
+static_assert(std::is_trivially_destructible_v<BlockWriter> && std::is_trivially_destructible_v<UpdateState>);
 
 // No room is told by the error that ends update, not by a message that
 // waits for Escape at the interpreter; a failed save on the way to room

@@ -141,6 +141,7 @@ TEST_F(Navigation, TheKeysMoveTheSelectionAndThePage) {
         {"{Right}{Right}", "w042", "w021"},
         {"{Right}{Right}{Left}", "w021", "w021"},
         {"{Right}{Right}{Left}{Left}", "w000", "w000"},
+        {"{Right}{Right}{Left}{Up}", "w020", "w000"},  // the entry before, on the page before
         {"{Left}", "w000", "w000"},
         {"{End}", "w041", "w000"},
         {"{End}{Down}", "w042", "w042"},
@@ -278,6 +279,20 @@ TEST_F(Navigation, InsertedAndRemovedLinesMoveTheWordsLines) {
         EXPECT_EQ(buffer(0).line_number, uint32_t(s.second)) << s.edit;
         EXPECT_EQ(screen_row(1 + s.second), padded(": second first ;")) << s.edit;
     }
+}
+
+TEST_F(Navigation, WordsCompiledSinceTheLastEntryAreListed) {
+    open_compiled({": first ;", ": second first ;"});
+    press("{^Enter}\x1B");
+    leave();
+    compile("N.FTH", {": third second ;"});
+    enter();
+    WatchedList watch;
+    press("{^Enter}\x1B");
+    ASSERT_FALSE(list_seen.rows.empty());
+    std::vector<std::string> names;
+    for (int y = 2; y < 6; ++y) names.push_back(slot_name(list_seen, 0, y));
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "second", "third", ""}));
 }
 
 TEST_F(Navigation, AnotherBuffersFileKeepsItsLines) {
