@@ -28,6 +28,8 @@ constexpr char status_template[] =
     "  ";
 static_assert(sizeof status_template - 1 == line_max);
 constexpr uint32_t title_column = 103, title_length = 27;
+static_assert(status_template[title_column] == 'Q' && status_template[title_column + title_length - 1] == '6' &&
+              status_template[title_column + title_length] == ' ');
 
 struct StatusField {
     int32_t column;
