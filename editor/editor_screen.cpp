@@ -27,6 +27,9 @@ constexpr char status_template[] =
     "QUILLET v0.49.a Apr-18-1996"
     "  ";
 static_assert(sizeof status_template - 1 == line_max);
+constexpr uint32_t title_column = 103, title_length = 27;
+static_assert(status_template[title_column] == 'Q' && status_template[title_column + title_length - 1] == '6' &&
+              status_template[title_column + title_length] == ' ');
 
 struct StatusField {
     int32_t column;
@@ -155,6 +158,11 @@ void clear_row(int32_t y, uint8_t attr) { put_cells(0, y, ' ', uint32_t(screen.w
 
 void clear_screen(uint8_t attr) {
     for (int32_t y = 0; y < screen.height; ++y) clear_row(y, attr);
+}
+
+const char* editor_title(uint32_t& length) {
+    length = title_length;
+    return status_template + title_column;
 }
 
 void draw_status_line(int k) {

@@ -36,6 +36,10 @@ void put_cells(int32_t x, int32_t y, uint8_t ch, uint32_t count, uint8_t attr);
 void clear_row(int32_t y, uint8_t attr);
 void clear_screen(uint8_t attr);
 
+// The editor's name and version with its date, as the status line shows
+// them from column 103: length characters.
+const char* editor_title(uint32_t& length);
+
 // The status line of buffer k, whole, and its fields one by one.
 void draw_status_line(int k);
 void draw_modified_field();

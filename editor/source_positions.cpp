@@ -16,8 +16,10 @@ namespace {
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 // A word's source file against a buffer's short name: the names a load
-// gave and the upper-cased ones of the prompts are the same file.
+// gave and the upper-cased ones of the prompts are the same file. A buffer
+// without a file holds no word's source.
 bool same_file(const char* src_file, const char* short_name) {
+    if (!short_name[0]) return false;
     for (size_t i = 0;; ++i) {
         if (upper(src_file[i]) != upper(short_name[i])) return false;
         if (src_file[i] == 0) return true;
@@ -44,13 +46,16 @@ void insert_word(uint32_t offset) {
 
 }  // namespace
 
-void adjust_source_positions(uint32_t l, int32_t d) {
-    BufferRecord& b = current_buffer();
+void adjust_source_positions(uint32_t l, int32_t d) { adjust_buffer_positions(editor_state.current, l, d); }
+
+void adjust_buffer_positions(int k, uint32_t l, int32_t d) {
+    BufferRecord& b = buffer(k);
     for (int m = 0; m < mark_count; ++m) {
         uint32_t& mark = b.mark_lines[m];
         if (mark == none || mark < l) continue;
         mark = d < 0 && mark < uint32_t(-d) ? 0 : mark + uint32_t(d);
     }
+    use_word_references();
     for (uint32_t i = 0; i < word_references.count; ++i) {
         WordRecord* w = word_record(word_references.offsets[i]);
         if (w->SrcLine < int32_t(l) || !same_file(w->SrcFile, b.short_name)) continue;
@@ -64,13 +69,19 @@ void build_word_references() {
     if (!cross_references_present()) return;
     for (uint32_t n = 0; n < sys.CrossRefAllocated; ++n) {
         const CrossRefRecord& r = cross_reference_record(n);
-        if (r.count == free_record_count) continue;
+        // A free record names no word (its caller field links the free list).
+        if (r.called == none) continue;
         insert_word(r.caller);
         insert_word(r.called);
     }
 }
 
+void use_word_references() {
+    if (!word_references.built) build_word_references();
+}
+
 void refresh_word_references(int k) {
+    use_word_references();
     for (uint32_t i = 0; i < word_references.count; ++i) {
         WordRecord* w = word_record(word_references.offsets[i]);
         if (same_file(w->SrcFile, buffer(k).short_name)) w->SrcLine = -1;

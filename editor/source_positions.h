@@ -18,12 +18,19 @@ extern WordReferences word_references;
 
 // After d whole lines were inserted (d > 0) or removed (d < 0) at line l of
 // the current buffer: every line mark of the buffer and every table word of
-// its file at line l or later moves by d.
+// its file at line l or later moves by d. The table is built first when it
+// was not since the editor was entered, so that no word of the file is
+// missed and no record forgotten since is touched.
 void adjust_source_positions(uint32_t l, int32_t d);
+// The same for buffer k.
+void adjust_buffer_positions(int k, uint32_t l, int32_t d);
 
 // Empties the table and fills it from the cross-reference records in use:
 // each caller and called word whose source line is known, once.
 void build_word_references();
+// The table as the cross-reference stands: built unless it was since the
+// editor was entered.
+void use_word_references();
 // After a file was loaded again into buffer k: its words' lines are
 // unknown until the file is compiled; the table is built again.
 void refresh_word_references(int k);

@@ -52,6 +52,7 @@
 #include "dictionary/builtin_words.h"
 #include "dictionary/dictionary_words.h"
 #include "editor/editor_words.h"
+#include "editor/word_headers_update.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/error_numbers.h"
 #include "kernel/errors.h"
@@ -189,7 +190,7 @@ constexpr Row rows[] = {
     cxx("xwords", Voc::kalvo, ordinary, word_xwords),
     dev_only(cxx("vocs", Voc::kalvo, ordinary, word_vocs)),
     machine("current", Voc::kalvo, ordinary, gen_current),
-    dev_only(todo("update", Voc::kalvo, ordinary)),
+    dev_only(cxx("update", Voc::kalvo, ordinary, word_update)),
     machine("?turnkey", Voc::kalvo, ordinary, gen_turnkey_query),
     constant("?KalvoTurnkey", Voc::kalvo, ordinary, KALVO_RUNTIME_EDITION ? -1 : 0),
     cxx("#cmdargs", Voc::kalvo, ordinary, word_cmdargs_count),
