@@ -7,6 +7,7 @@
 #include "dictionary/dictionary.h"
 #include "editor/buffer_memory.h"
 #include "editor/buffer_records.h"
+#include "editor/comment_templates.h"
 #include "editor/editor_dialogs.h"
 #include "editor/editor_messages.h"
 #include "editor/source_positions.h"
@@ -35,7 +36,7 @@ constexpr char more_prefix[] = "\\ \xFA     ";  // the lines that go on a Stack 
 constexpr char block_prefix[] = "\\ \xFA ";     // Callers, Calls and their continuation lines
 constexpr uint32_t word_prefix_length = 16, callers_prefix_length = 16, more_prefix_length = 8,
                    block_prefix_length = 4;
-constexpr uint32_t name_column = 16;
+constexpr uint32_t name_column = editor::word_name_column;
 
 // The two forms of the word header, the 80-column one for a screen of 80
 // columns, else the 132-column one.
@@ -43,30 +44,11 @@ struct HeaderForm {
     uint32_t length;     // characters of each line
     uint32_t limit;      // the column an entry may end at
 };
-constexpr HeaderForm narrow_form{79, 76}, wide_form{130, 127};
+constexpr HeaderForm narrow_form{editor::word_header_narrow, 76}, wide_form{editor::word_header_wide, 127};
 constexpr uint32_t entries_column = 15;
 
 // The template lines update writes (the word header's lines from 0).
 constexpr int continuation_line = 4, callers_line = 5, calls_line = 6;
-
-// Line k (0..7) of the word header in the form of length characters, into
-// out; its length. (A copy of the templates' own lines until the template
-// commands share theirs: to be replaced by word_header_line.)
-uint32_t header_template_line(int k, uint32_t length, char* out) {
-    static const char* const heads[8] = {
-        nullptr,          "\\ \xFA      Word :", "\\ \xFA     Stack :", "\\ Description :",
-        "\\ \xFA",        "\\ \xFA   Callers :", "\\ \xFA     Calls :", nullptr,
-    };
-    std::memset(out, ' ', length);
-    if (!heads[k]) {
-        out[0] = '\\';
-        std::memset(out + 2, '-', length - 4);
-    } else {
-        std::memcpy(out, heads[k], std::strlen(heads[k]));
-    }
-    out[length - 1] = '\\';
-    return length;
-}
 
 // The name read from a Word line and named by the errors; it outlives the
 // raise.
@@ -84,7 +66,7 @@ struct BlockWriter {
     void begin_line(int k) {
         if (out) {
             line = out + bytes;
-            header_template_line(k, form.length, reinterpret_cast<char*>(line));
+            editor::word_header_line(k, form.length == editor::word_header_wide, reinterpret_cast<char*>(line));
             line[form.length] = editor::cr;
             line[form.length + 1] = editor::lf;
         }
