@@ -70,14 +70,18 @@ bool render_frame(const ScreenFrame& frame, TerminalShadow& shadow, TerminalOutp
 // Taking the terminal: the alternate screen, no autowrap (the last column is
 // written without scrolling), the keypad in application mode (its keys
 // then come as the keypad's own, not as the digits or grey cursor keys
-// they would share codes with) and, in
+// they would share codes with), in
 // xterm, Alt as an ESC prefix (its default sends 8-bit characters, which
-// the US keyboard cannot type), the previous setting saved. Giving it back:
-// colours, autowrap, cursor style and visibility as the terminal's
-// defaults, the keypad normal, Alt as it was, then the main screen.
+// the US keyboard cannot type), the previous setting saved, and the keys
+// that have no code of their own reported with their modifiers (xterm's
+// modifyOtherKeys 1: Ctrl+Enter and Shift+Enter, which the editor binds,
+// come as "ESC [ 27 ; m ; 13 ~" or "ESC [ 13 ; m u"; the keys that have a
+// code keep it). Giving it back: colours, autowrap, cursor style and
+// visibility as the terminal's defaults, the keypad normal, Alt and the
+// key reports as they were, then the main screen.
 inline constexpr char terminal_enter_sequence[] =
-    "\x1b[?1049h\x1b[?7l\x1b=\x1b[?1036s\x1b[?1036h";
+    "\x1b[?1049h\x1b[?7l\x1b=\x1b[?1036s\x1b[?1036h\x1b[>4;1m";
 inline constexpr char terminal_leave_sequence[] =
-    "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b>\x1b[?1036r\x1b[?1049l";
+    "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b>\x1b[>4m\x1b[?1036r\x1b[?1049l";
 
 }  // namespace kalvo::platform
