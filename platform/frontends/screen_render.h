@@ -51,7 +51,7 @@ void terminal_move_to(TerminalOutput& out, int x, int y);
 
 // What the terminal shows, as far as the renderer knows.
 struct TerminalShadow {
-    static constexpr int max_cols = 128, max_rows = 64;  // beyond every mode's grid
+    static constexpr int max_cols = 132, max_rows = 64;  // every mode's grid
     uint16_t cells[max_rows * max_cols];  // by terminal position
     int cols = 0, rows = 0;               // the screen's geometry
     int term_cols = 0, term_rows = 0;

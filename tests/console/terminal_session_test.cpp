@@ -206,4 +206,31 @@ TEST_F(TerminalSession, KeysReachTheProgramAsAPcKeyboardSendsThem) {
     type("bye");
 }
 
+// The 132-column text mode: a terminal as wide shows all of it; a narrower
+// one the part with the cursor, and says so in its last row.
+TEST_F(TerminalSession, The132ColumnModeIsShownWholeWhenTheTerminalIsWideEnough) {
+    tmux("resize-window -t main -x 140 -y 30");
+    type(std::string(KALVO_BIN) + " -m200");
+    ASSERT_TRUE(wait_for_screen("Memory free: "));
+    type("screen 0x23 SetVideoMode 0 0 65 !xychar 131 0 90 !xychar 0 2 gotoXY #cols .");
+    ASSERT_TRUE(wait_for_screen("\n132")) << pane();
+    const std::string first_row = "A" + std::string(130, ' ') + "Z\n";
+    EXPECT_EQ(pane().substr(0, first_row.size()), first_row) << pane();
+    EXPECT_EQ(pane().find("screen shown"), std::string::npos) << pane();
+
+    tmux("resize-window -t main -x 100 -y 30");
+    ASSERT_TRUE(wait_for_screen("rows 1-25, columns 1-100 of the 132x25 screen shown")) << pane();
+    EXPECT_EQ(pane().substr(0, 2), "A\n") << "column 132 is out of sight\n" << pane();
+    // The part follows the cursor to the right edge.
+    type("131 5 gotoXY key drop");
+    ASSERT_TRUE(wait_for_screen("columns 33-132 of the 132x25 screen shown")) << pane();
+    EXPECT_EQ(pane().substr(0, 100), std::string(99, ' ') + "Z") << pane();
+    keys("x");
+
+    tmux("resize-window -t main -x 140 -y 30");
+    ASSERT_TRUE(wait_for_screen_without("screen shown")) << pane();
+    EXPECT_EQ(pane().substr(0, first_row.size()), first_row) << pane();
+    type("3 SetVideoMode bye");
+}
+
 }  // namespace
