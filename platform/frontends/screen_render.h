@@ -27,6 +27,7 @@ struct TerminalOutput {
     int fd = 1;
     const std::atomic<bool>* cancel = nullptr;
     int length = 0;
+    unsigned long long total = 0;  // bytes put so far
     char buffer[8192];
 
     void put(const char* s, int n);
@@ -82,6 +83,13 @@ bool render_frame(const ScreenFrame& frame, TerminalShadow& shadow, TerminalOutp
 inline constexpr char terminal_enter_sequence[] =
     "\x1b[?1049h\x1b[?7l\x1b=\x1b[?1036s\x1b[?1036h\x1b[>4;1m";
 inline constexpr char terminal_leave_sequence[] =
-    "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b>\x1b[>4m\x1b[?1036r\x1b[?1049l";
+    "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b>\x1b[>4m\x1b[?1036r\x1b[?1049l";
+
+// A frame is one synchronized update (DEC private mode 2026, which the
+// terminals that lack it ignore): the terminal shows it whole, never half
+// drawn, however many writes it takes. Giving the terminal back ends an
+// update that a cancelled frame left open.
+inline constexpr char terminal_frame_begin[] = "\x1b[?2026h";
+inline constexpr char terminal_frame_end[] = "\x1b[?2026l";
 
 }  // namespace kalvo::platform
