@@ -19,9 +19,11 @@ struct ModeInfo {
     uint16_t colours;
 };
 
-// The VGA's standard modes and the usual 800x600 16-colour mode number.
-// Graphics modes: the character grid of the mode's font, the display pages
-// that fit in the adapter's 256 KB.
+// The VGA's standard modes, the usual 800x600 16-colour mode number, and
+// the 132x25 text mode of the SVGA adapters (23h, the number their BIOSes
+// gave it; the page count is what fits the 32 KB). Graphics modes: the
+// character grid of the mode's font, the display pages that fit in the
+// adapter's 256 KB.
 constexpr ModeInfo modes[] = {
     {0x00, true, 40, 25, 16, 8, 16},   {0x01, true, 40, 25, 16, 8, 16},
     {0x02, true, 80, 25, 16, 8, 16},   {0x03, true, 80, 25, 16, 8, 16},
@@ -30,7 +32,7 @@ constexpr ModeInfo modes[] = {
     {0x0E, false, 80, 25, 8, 4, 16},   {0x0F, false, 80, 25, 14, 2, 4},
     {0x10, false, 80, 25, 14, 2, 16},  {0x11, false, 80, 30, 16, 1, 2},
     {0x12, false, 80, 30, 16, 1, 16},  {0x13, false, 40, 25, 8, 1, 256},
-    {0x6A, false, 100, 37, 16, 1, 16},
+    {0x6A, false, 100, 37, 16, 1, 16}, {0x23, true, 132, 25, 16, 8, 16},
 };
 
 constexpr int text_scan_lines = 400;  // the VGA's text modes: 400 lines

@@ -8,6 +8,9 @@
 // distance in the 32 KB: the page's cells (rows x columns x 2 bytes) rounded
 // up to 256 bytes, as the VGA BIOS places them, so 80x25 pages are 4096 bytes
 // apart (8 pages), 80x28 pages 4608 (7 pages) and 80x50 pages 8192 (4 pages).
+// Besides the VGA's text modes 0..3 there is one wider, as SVGA adapters
+// had it: mode 23h, 132x25 (6656-byte pages, 4 of them; 132x28 and 132x50
+// with the smaller fonts, 4 and 2 pages).
 //
 // Graphics modes: the BIOS keeps their character grid (columns and rows of
 // the mode's font) in the text memory too, so that teletype output, the

@@ -31,6 +31,7 @@ constexpr ModeDisplay display_for(uint8_t mode) {
     case 0x12: return {VgaRegisters::planar, 640, 480, 0x28};
     case 0x6A: return {VgaRegisters::planar, 800, 600, 0x32};
     case 0x13: return {VgaRegisters::linear, 320, 200, 0x28};
+    case 0x23: return {VgaRegisters::text, 1056, 400, 0x42};  // 132 columns of 8 dots
     default: return {VgaRegisters::text, 720, 400, 0x28};
     }
 }

@@ -23,10 +23,15 @@ namespace {
 
 // ---- Key strokes from the host reader --------------------------------------
 // A stroke as it waits for delivery, with the number of the piped line that
-// it makes too long (0: none), for the note when it is typed.
+// it makes too long (0: none), for the note when it is typed. A Ctrl+C typed
+// at the terminal waits as the Ctrl+C key, undecided (see below), since it
+// arrived at arrived_ms; dropped once it became the break instead.
 struct HostStroke {
     KeyStroke key;
     uint32_t long_line;
+    bool ctrl_c;
+    bool dropped;
+    int64_t arrived_ms;
 };
 
 // Single consumer at a time, producers serialised by a mutex: the host keys
@@ -58,6 +63,12 @@ public:
     bool empty() const {
         return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire);
     }
+    // Every waiting stroke, oldest first (under producer_lock: the consumer
+    // reads its strokes under it too).
+    template <class F>
+    void each(F f) {
+        for (uint32_t i = head_.load(), t = tail_.load(); i != t; ++i) f(slots_[i % N]);
+    }
     void clear() { head_.store(tail_.load()); }
 
 private:
@@ -76,7 +87,6 @@ std::atomic<bool> input_ended{false};
 // through IRQ 1).
 std::atomic<int> queued_breaks{0};
 std::atomic<bool> in_flight{false};
-bool (*program_keys_waiting)() = nullptr;
 
 // Ctrl-Break as a PC sends it; SIGINT stands for this stroke.
 constexpr KeyStroke ctrl_break = {
@@ -84,11 +94,47 @@ constexpr KeyStroke ctrl_break = {
      uint8_t(scan::break_key | scan::release_bit), uint8_t(scan::left_ctrl | scan::release_bit)},
     6,
     true,
+    0,
     0};
+
+// ---- Modifiers held while their key is read ---------------------------------
+// The modifier breaks of the stroke last delivered, held back (main thread
+// only, like the controller's queue).
+uint8_t held_codes[3];
+int held_count = 0;
+bool (*program_keys_waiting)() = nullptr;
+
+bool program_holds_keys() { return program_keys_waiting && program_keys_waiting(); }
+
+// Lets the held modifiers go: before the next stroke, or once the program
+// has read the key they came with (its bytes went through IRQ 1 and the
+// program's FIFO is empty). Returns whether it did.
+bool let_go_of_modifiers(bool next_stroke_follows) {
+    if (held_count == 0) return false;
+    if (!next_stroke_follows && (kbd_controller_pending() || program_holds_keys())) return false;
+    kbd_controller_push(held_codes, held_count);
+    held_count = 0;
+    return true;
+}
+
+// A stroke to the controller, its modifier breaks held back.
+void push_holding_modifiers(const KeyStroke& k) {
+    let_go_of_modifiers(true);
+    int held = k.held <= k.count && k.held <= 3 ? k.held : 0;
+    kbd_controller_push(k.codes, k.count - held);
+    for (int i = 0; i < held; ++i) held_codes[i] = k.codes[k.count - held + i];
+    held_count = held;
+}
 
 // Wakes the main thread's key wait (written from the reader and from the
 // SIGINT handler); tells the reader that the ring has room; stops it.
 int key_ready_fd = -1, room_fd = -1, stop_fd = -1;
+
+int64_t monotonic_ms() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 void signal_fd(int fd) {
     uint64_t one = 1;
@@ -143,6 +189,18 @@ QueuedBreak release_break() {
     return state;
 }
 
+// ---- Ctrl+C at the terminal: the key while the system waits, else the break --
+// A Ctrl+C waits among the host keys, in its place, as the Ctrl+C key. A key
+// wait (one that blocks: a timeout other than 0) takes it as it takes any
+// key; a poll does not. One that has waited ctrl_c_grace_ms untaken, counted
+// from its arrival or from the last key the system took, whichever is later,
+// becomes the break (with every Ctrl+C still waiting): the system runs
+// instead of reading keys. Taking and becoming the break both happen under
+// producer_lock, so a Ctrl+C is exactly one of the two.
+constexpr int ctrl_c_grace_ms = 250;
+std::atomic<int> ctrl_c_waiting{0};     // undecided Ctrl+C among the host keys
+std::atomic<int64_t> last_take_ms{0};  // when the system last took a host key
+
 // Holds back the asynchronous signals (see devices/irq.h) on the calling thread.
 void block_async(sigset_t* old) {
     sigset_t s;
@@ -174,6 +232,33 @@ void request_break_delivery() {
     irq_request_async();
 }
 
+// The Ctrl+C whose time is up become the break. Returns the milliseconds
+// until the next one's time is up (-1: none waits).
+int decide_ctrl_c() {
+    if (ctrl_c_waiting.load() == 0) return -1;
+    int64_t now = monotonic_ms(), next = -1;
+    bool becomes_break = false;
+    pthread_mutex_lock(&producer_lock);
+    int64_t taken = last_take_ms.load();
+    host_keys.each([&](HostStroke& k) {
+        if (!k.ctrl_c || k.dropped) return;
+        int64_t due = (k.arrived_ms > taken ? k.arrived_ms : taken) + ctrl_c_grace_ms;
+        if (due <= now) becomes_break = true;
+        else if (next < 0 || due - now < next) next = due - now;
+    });
+    if (becomes_break) {
+        host_keys.each([](HostStroke& k) {
+            if (k.ctrl_c) k.dropped = true;
+        });
+        ctrl_c_waiting.store(0);
+        next = -1;
+        host_breaks.push(HostStroke{ctrl_break, 0, false, false, 0});
+    }
+    pthread_mutex_unlock(&producer_lock);
+    if (becomes_break) request_break_delivery();
+    return int(next);
+}
+
 // The reader's wait for fd (its input, or room_fd while the ring is full;
 // -1 for none) or the stop, up to timeout_ms (-1: no limit), looking after
 // a queued break meanwhile: released, it goes off at once; while it waits
@@ -190,6 +275,8 @@ bool reader_wait(int fd, int timeout_ms, bool& ready) {
     int timeout = timeout_ms;
     if (b == QueuedBreak::waiting_for_program && (timeout < 0 || timeout > break_check_ms))
         timeout = break_check_ms;
+    int ctrl_c_due = decide_ctrl_c();
+    if (ctrl_c_due >= 0 && (timeout < 0 || timeout > ctrl_c_due)) timeout = ctrl_c_due;
     pollfd p[3] = {{stop_fd, POLLIN, 0}, {fd, POLLIN, 0}, {room_fd, POLLIN, 0}};
     bool watch_room = b == QueuedBreak::behind_keys && fd != room_fd;
     int count = watch_room ? 3 : 2;
@@ -203,19 +290,16 @@ bool reader_wait(int fd, int timeout_ms, bool& ready) {
 class HostSink : public KeyStrokeSink {
 public:
     void stroke(const KeyStroke& k) override {
-        HostStroke s{k, 0};
-        if (k.break_key && !reader_stream_mode) {
-            pthread_mutex_lock(&producer_lock);
-            host_breaks.push(s);
-            pthread_mutex_unlock(&producer_lock);
-            request_break_delivery();
-            return;
-        }
+        HostStroke s{k, 0, false, false, 0};
+        // The break key at the terminal is Ctrl-C, 0x03: it waits as the
+        // Ctrl+C key (see decide_ctrl_c).
+        if (k.break_key && !reader_stream_mode) s = HostStroke{ctrl_c_stroke(), 0, true, false, monotonic_ms()};
         if (reader_stream_mode) s.long_line = lines.count(k);
         for (;;) {
             pthread_mutex_lock(&producer_lock);
             bool queued = host_keys.push(s);
-            if (queued && k.break_key) queued_breaks.fetch_add(1);
+            if (queued && s.key.break_key) queued_breaks.fetch_add(1);
+            if (queued && s.ctrl_c) ctrl_c_waiting.fetch_add(1);
             pthread_mutex_unlock(&producer_lock);
             if (queued) break;
             bool room;
@@ -226,12 +310,6 @@ public:
     }
     PipedLines lines;
 };
-
-int64_t monotonic_ms() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 // The end of piped input: a last line without its line feed is entered.
 void end_piped_input(ScanCodeTranslator& translator, HostSink& sink) {
@@ -267,7 +345,7 @@ void* reader_main(void*) {
     signal_fd(key_ready_fd);
     // Breaks still queued go off in their place: someone has to look.
     bool unused;
-    while (queued_breaks.load() > 0 && reader_wait(-1, -1, unused)) {
+    while ((queued_breaks.load() > 0 || ctrl_c_waiting.load() > 0) && reader_wait(-1, -1, unused)) {
     }
     return nullptr;
 }
@@ -309,18 +387,25 @@ void note_long_line(uint32_t line) {
 }
 
 // Moves the next host key to the controller when it has nothing waiting;
-// false when there is no key. A break waits for release_break.
-bool feed_controller() {
+// false when there is no key. A break waits for release_break; a Ctrl+C
+// for a key wait.
+bool feed_controller(bool key_wait) {
     if (kbd_controller_pending()) return true;
     HostStroke k;
     pthread_mutex_lock(&producer_lock);
-    bool got = host_keys.peek(k) && !k.key.break_key && host_keys.pop(k);
-    if (got) in_flight.store(true);
+    bool room = false;
+    while (host_keys.peek(k) && k.dropped) room = host_keys.pop(k);
+    bool got = host_keys.peek(k) && !k.key.break_key && (key_wait || !k.ctrl_c) && host_keys.pop(k);
+    if (got) {
+        in_flight.store(true);
+        last_take_ms.store(monotonic_ms());
+        if (k.ctrl_c) ctrl_c_waiting.fetch_sub(1);
+    }
     pthread_mutex_unlock(&producer_lock);
+    if (got || room) signal_fd(room_fd);
     if (!got) return false;
-    signal_fd(room_fd);
     if (k.long_line) note_long_line(k.long_line);
-    kbd_controller_push(k.key.codes, k.key.count);
+    push_holding_modifiers(k.key);
     return true;
 }
 
@@ -342,6 +427,7 @@ void kbd_inject_scan_codes(const uint8_t* codes, int count) {
     }
     sigset_t old;
     block_async(&old);
+    let_go_of_modifiers(true);
     kbd_controller_push(codes, count);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     irq_service();
@@ -378,8 +464,11 @@ void kbd_host_stop() {
     host_breaks.clear();
     signal_breaks.store(0);
     queued_breaks.store(0);
+    ctrl_c_waiting.store(0);
+    last_take_ms.store(0);
     in_flight.store(false);
     input_ended.store(false);
+    held_count = 0;
 }
 
 static bool wait_input(int timeout_ms, bool may_end) {
@@ -399,15 +488,20 @@ static bool wait_input(int timeout_ms, bool may_end) {
     sigdelset(&wait_mask, SIGINT);
     irq_hold_for_wait(true);
     bool delivered = false;
+    bool key_wait = timeout_ms != 0;  // a poll is no key wait: see decide_ctrl_c
     for (;;) {
         // The program waits: what it was given it has taken, so a break
-        // next in piped input goes off here, in its place.
+        // next in piped input goes off here, in its place, and the
+        // modifiers of the key it read are let go.
         release_break();
+        if (let_go_of_modifiers(false)) irq_service();
         uint32_t before = kbd_bytes_delivered();
-        bool waiting = feed_controller();
+        bool waiting = feed_controller(key_wait);
         irq_service();
         if (!kbd_controller_pending()) in_flight.store(false);
         if (kbd_bytes_delivered() != before) {
+            // Read at once (no program asks for its keys): let go at once.
+            if (let_go_of_modifiers(false)) irq_service();
             delivered = true;
             break;
         }

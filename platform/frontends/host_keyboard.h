@@ -9,13 +9,42 @@
 // Delivery of host keys. The driver's key FIFO has 32 entries, so a script
 // piped into the program must not be poured in at once: an ordinary key is
 // delivered on demand, when the system waits for a key and calls
-// kbd_wait_input. The break key at the terminal (Ctrl-C) and SIGINT are
-// delivered at once: the reader thread signals the main thread, which takes
-// the break's bytes as asynchronous IRQ 1s wherever it is (see
-// devices/irq.h).
+// kbd_wait_input. A break (SIGINT, a Ctrl-C at the terminal that becomes
+// one, see below) is delivered at once: the reader thread signals the main
+// thread, which takes the break's bytes as asynchronous IRQ 1s wherever it
+// is (see devices/irq.h).
+//
+// Modifiers held while their key is read. A terminal reports Shift, Ctrl
+// and Alt only together with a key, and the translator's stroke lets them
+// go right after it (scan_codes.h); a program that asks whether Shift is
+// down while it handles Shift+Down must still see it down. So a stroke's
+// modifier breaks are held back: they go to the controller just before the
+// next key's bytes, or at the first key wait (any call of the functions
+// below) after the program has read the key, whichever comes first. "Read"
+// is what the program keys query says: its FIFO is empty; without a query
+// the key counts as read at once and the breaks follow it in the same call.
+// Injected scan codes are sent as given (a main-thread injection lets the
+// held modifiers go first, as the next key would).
+//
+// Ctrl-C at the terminal (the byte 0x03) is the Ctrl+C key while the system
+// waits for a key and the break key while it runs:
+// - it waits among the host keys, in its place, as the Ctrl+C key (Ctrl
+//   and C: the layout's code 0x0003);
+// - a key wait takes it as any other key. A key wait is a call of these
+//   functions with a timeout other than 0 (the line editor, the editor,
+//   `key`, all threads waiting for keys); a poll (timeout 0: `?key`, `key`
+//   while other threads run) is not, it leaves the Ctrl+C where it is;
+// - a Ctrl+C not taken within 250 ms of its arrival, or of the last host
+//   key the system took if that came later, becomes the break at that
+//   moment, together with every other Ctrl+C still waiting: the system is
+//   running, not reading keys. The keys typed before and after it stay
+//   queued, as with SIGINT.
+// Both outcomes are decided under one lock, so each Ctrl+C is exactly one
+// of them. Typed ahead while the system handles keys, a Ctrl+C is a key;
+// typed while a word runs, it stops the word within a quarter second.
 //
 // Piped input (stream mode) is a script, typed in order:
-// - a break byte (Ctrl-C, 0x03) goes off in its place: once every key
+// - a break byte (Ctrl-C, 0x03) is always the break key; it goes off in its place: once every key
 //   before it has been delivered and taken by the program (the program's
 //   key FIFO is empty), then at once, as a key press would, even while a
 //   word runs. SIGINT stays immediate;

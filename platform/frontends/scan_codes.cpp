@@ -104,6 +104,7 @@ constexpr FinalKey shared_final_keys[] = {
 };
 constexpr FinalKey csi_keys[] = {
     {'Z', key(mk::tab, shift)},
+    {'G', key(mk::pad5)},  // keypad 5 of the Linux console and PuTTY
     // rxvt's Shift+arrows
     {'a', key(mk::up, grey | shift)},    {'b', key(mk::down, grey | shift)},
     {'c', key(mk::right, grey | shift)}, {'d', key(mk::left, grey | shift)},
@@ -120,6 +121,9 @@ constexpr FinalKey ss3_keys[] = {
     {'a', key(mk::up, grey | ctrl)},    {'b', key(mk::down, grey | ctrl)},
     {'c', key(mk::right, grey | ctrl)}, {'d', key(mk::left, grey | ctrl)},
 };
+
+// The key number that introduces xterm's modifyOtherKeys reports.
+constexpr uint16_t modify_other_keys = 27;
 
 // Linux console: "ESC [ [ A" .. "ESC [ [ E" are F1 .. F5.
 constexpr char linux_fkey_first = 'A', linux_fkey_last = 'E';
@@ -154,7 +158,7 @@ uint8_t xterm_modifiers(uint16_t m) {
 class StrokeBuilder {
 public:
     StrokeBuilder(bool break_key, uint8_t typed) {
-        s_.count = 0, s_.break_key = break_key, s_.typed = typed;
+        s_.count = 0, s_.break_key = break_key, s_.typed = typed, s_.held = 0;
     }
     void code(uint8_t c) {
         if (s_.count < KeyStroke::max_codes) s_.codes[s_.count++] = c;
@@ -163,24 +167,35 @@ public:
         if (e0) code(scan::e0_prefix);
         code(released ? uint8_t(make | scan::release_bit) : make);
     }
-    const KeyStroke& stroke() const { return s_; }
+    // The codes from here on are the modifier breaks.
+    void mark_held() { held_from_ = s_.count; }
+    KeyStroke stroke() const {
+        KeyStroke s = s_;
+        s.held = uint8_t(s.count - held_from_);
+        return s;
+    }
 
 private:
     KeyStroke s_;
+    uint8_t held_from_ = 0;
 };
 
-void emit(Key k, KeyStrokeSink& out, uint8_t typed = 0) {
-    if (k.make == 0) return;
+KeyStroke stroke_of(Key k, uint8_t typed) {
     StrokeBuilder b(k.flags & breaks, typed);
     if (k.flags & shift) b.code(scan::left_shift);
     if (k.flags & ctrl) b.code(scan::left_ctrl);
     if (k.flags & alt) b.code(scan::left_alt);
     b.key_code(k.make, k.flags & grey, false);
     b.key_code(k.make, k.flags & grey, true);
+    b.mark_held();
     if (k.flags & alt) b.code(scan::left_alt | scan::release_bit);
     if (k.flags & ctrl) b.code(scan::left_ctrl | scan::release_bit);
     if (k.flags & shift) b.code(scan::left_shift | scan::release_bit);
-    out.stroke(b.stroke());
+    return b.stroke();
+}
+
+void emit(Key k, KeyStrokeSink& out, uint8_t typed = 0) {
+    if (k.make != 0) out.stroke(stroke_of(k, typed));
 }
 
 Key with(Key k, uint8_t extra) {
@@ -189,6 +204,20 @@ Key with(Key k, uint8_t extra) {
 }
 
 constexpr uint8_t esc = 0x1B, cr = 0x0D, lf = 0x0A;
+
+// The key of a character code in the extended keyboard reports (CSI u,
+// modifyOtherKeys): control keys by their own codes, printable ASCII as
+// typed; no key for anything else.
+Key unicode_key(uint16_t code) {
+    switch (code) {
+        case 0x08:
+        case 0x7F: return key(mk::backspace);
+        case 0x09: return key(mk::tab);
+        case 0x0D: return key(mk::enter);
+        case 0x1B: return key(mk::escape);
+    }
+    return code >= 0x20 && code < 0x7F ? ascii.keys[code] : Key{};
+}
 
 // Length of a UTF-8 sequence from its lead byte; 0 for a stray byte.
 uint8_t utf8_continuations(uint8_t lead) {
@@ -199,6 +228,8 @@ uint8_t utf8_continuations(uint8_t lead) {
 }
 
 }  // namespace
+
+KeyStroke ctrl_c_stroke() { return stroke_of(with(ascii.keys['c'], ctrl), 0); }
 
 void ScanCodeTranslator::reset() {
     state_ = State::ground;
@@ -316,8 +347,15 @@ void ScanCodeTranslator::finish_sequence(uint8_t final_byte, KeyStrokeSink& out)
     if (odd_bytes_ || param_count_ > max_params) return;
     Key k;
     uint8_t mods = 0;
-    if (was == State::csi && (final_byte == '~' || final_byte == '^' || final_byte == '$' ||
-                              final_byte == '@')) {
+    if (was == State::csi && final_byte == '~' && params_[0] == modify_other_keys &&
+        param_count_ == 3) {  // ESC [ 27 ; m ; c ~
+        k = unicode_key(params_[2]);
+        mods = xterm_modifiers(params_[1]);
+    } else if (was == State::csi && final_byte == 'u') {  // ESC [ c ; m u
+        k = unicode_key(params_[0]);
+        mods = xterm_modifiers(params_[1]);
+    } else if (was == State::csi && (final_byte == '~' || final_byte == '^' || final_byte == '$' ||
+                                     final_byte == '@')) {
         k = find_numbered(params_[0]);
         mods = xterm_modifiers(params_[1]);
         if (final_byte == '^') mods |= ctrl;        // rxvt

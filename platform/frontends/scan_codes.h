@@ -12,6 +12,13 @@
 //   ESC x        38 2D AD B8                      Alt as an ESC prefix
 //   0x18         1D 2D AD 9D                      Ctrl+X
 //   0x03         1D E0 46 E0 C6 9D                Ctrl-Break, the break key
+//   ESC [ 13;5u  1D 1C 9C 9D                      Ctrl+Enter (CSI u)
+//
+// The modifier breaks at the end of a stroke are counted in its `held`
+// field: the host keyboard holds them back until the program has read the
+// key (host_keyboard.h), since a terminal reports a modifier only together
+// with its key and a program may ask whether Shift is down while it handles
+// that key.
 //
 // Decisions a terminal leaves open:
 // - CR and LF are both Enter; LF right after CR is the same Enter (files
@@ -23,6 +30,11 @@
 //   non-ASCII character, and the driver has no Alt+keypad composition (its
 //   key table gives one code per key and modifier class), so such
 //   characters are dropped, whole sequences at a time.
+// - Keys that only a terminal's extended keyboard reports tell their key as
+//   a character code with xterm's modifier parameter: "ESC [ 27 ; m ; c ~"
+//   (xterm's modifyOtherKeys) and "ESC [ c ; m u" (CSI u). The character's
+//   key on the US layout gets the modifiers (13 Enter, 9 Tab, 27 Escape, 8
+//   and 127 Backspace, 32 the space bar, printable ASCII its key).
 // - Unknown or malformed escape sequences are dropped.
 //
 // Pure: no I/O, no allocation; one translator per input source.
@@ -54,7 +66,14 @@ struct KeyStroke {
     // (escape sequences, control keys, Escape). Piped input counts its lines
     // by it.
     uint8_t typed;
+    // The last `held` codes are the modifier breaks (0..3).
+    uint8_t held;
 };
+
+// The Ctrl+C key itself (Ctrl, C make and break, Ctrl break: the layout's
+// Ctrl code 0x0003), which a terminal's 0x03 stands for while the system
+// waits for a key (host_keyboard.h).
+KeyStroke ctrl_c_stroke();
 
 class KeyStrokeSink {
 public:

@@ -29,8 +29,8 @@ bool picture_only = false;
 bool armed = false;
 uint8_t frame[frame_max_bytes];
 
-// The widest character grid of the modes (800x600: 100 columns).
-constexpr int max_cols = 128;
+// The widest character grid of the modes (the 132-column text mode).
+constexpr int max_cols = 132;
 
 // Decimal digits of v at out; returns the count.
 

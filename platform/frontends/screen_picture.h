@@ -7,9 +7,9 @@
 
 namespace kalvo::platform {
 
-// The largest picture: 800 x 600 graphics; text is at most 100 x 8 wide
+// The largest picture: 800 x 600 graphics; text is at most 132 x 8 wide
 // and 50 x 8 or 25 x 16 lines high.
-constexpr int frame_max_width = 800, frame_max_height = 600;
+constexpr int frame_max_width = 132 * 8, frame_max_height = 600;
 constexpr int frame_max_bytes = frame_max_width * frame_max_height * 3;
 
 struct FrameInfo {

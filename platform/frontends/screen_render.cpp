@@ -121,6 +121,7 @@ bool draw_cells(const ScreenFrame& f, const View& v, bool all, TerminalShadow& s
 }  // namespace
 
 void TerminalOutput::put(const char* s, int n) {
+    total += unsigned(n > 0 ? n : 0);
     while (n > 0) {
         if (length == int(sizeof buffer)) flush();
         int room = int(sizeof buffer) - length;

@@ -27,6 +27,7 @@ struct TerminalOutput {
     int fd = 1;
     const std::atomic<bool>* cancel = nullptr;
     int length = 0;
+    unsigned long long total = 0;  // bytes put so far
     char buffer[8192];
 
     void put(const char* s, int n);
@@ -51,7 +52,7 @@ void terminal_move_to(TerminalOutput& out, int x, int y);
 
 // What the terminal shows, as far as the renderer knows.
 struct TerminalShadow {
-    static constexpr int max_cols = 128, max_rows = 64;  // beyond every mode's grid
+    static constexpr int max_cols = 132, max_rows = 64;  // every mode's grid
     uint16_t cells[max_rows * max_cols];  // by terminal position
     int cols = 0, rows = 0;               // the screen's geometry
     int term_cols = 0, term_rows = 0;
@@ -70,14 +71,25 @@ bool render_frame(const ScreenFrame& frame, TerminalShadow& shadow, TerminalOutp
 // Taking the terminal: the alternate screen, no autowrap (the last column is
 // written without scrolling), the keypad in application mode (its keys
 // then come as the keypad's own, not as the digits or grey cursor keys
-// they would share codes with) and, in
+// they would share codes with), in
 // xterm, Alt as an ESC prefix (its default sends 8-bit characters, which
-// the US keyboard cannot type), the previous setting saved. Giving it back:
-// colours, autowrap, cursor style and visibility as the terminal's
-// defaults, the keypad normal, Alt as it was, then the main screen.
+// the US keyboard cannot type), the previous setting saved, and the keys
+// that have no code of their own reported with their modifiers (xterm's
+// modifyOtherKeys 1: Ctrl+Enter and Shift+Enter, which the editor binds,
+// come as "ESC [ 27 ; m ; 13 ~" or "ESC [ 13 ; m u"; the keys that have a
+// code keep it). Giving it back: colours, autowrap, cursor style and
+// visibility as the terminal's defaults, the keypad normal, Alt and the
+// key reports as they were, then the main screen.
 inline constexpr char terminal_enter_sequence[] =
-    "\x1b[?1049h\x1b[?7l\x1b=\x1b[?1036s\x1b[?1036h";
+    "\x1b[?1049h\x1b[?7l\x1b=\x1b[?1036s\x1b[?1036h\x1b[>4;1m";
 inline constexpr char terminal_leave_sequence[] =
-    "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b>\x1b[?1036r\x1b[?1049l";
+    "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b>\x1b[>4m\x1b[?1036r\x1b[?1049l";
+
+// A frame is one synchronized update (DEC private mode 2026, which the
+// terminals that lack it ignore): the terminal shows it whole, never half
+// drawn, however many writes it takes. Giving the terminal back ends an
+// update that a cancelled frame left open.
+inline constexpr char terminal_frame_begin[] = "\x1b[?2026h";
+inline constexpr char terminal_frame_end[] = "\x1b[?2026l";
 
 }  // namespace kalvo::platform

@@ -66,6 +66,11 @@ winsize terminal_size() {
 void draw_frame() {
     VideoView v = video_displayed_view();
     winsize ws = terminal_size();
+    // The frame's bytes inside one synchronized update; a frame that
+    // changes nothing writes nothing at all.
+    int begin_at = output.length;
+    output.put(terminal_frame_begin);
+    unsigned long long frame_start = output.total;
     if (!v.geometry.text && window_on_graphics.load() && !window_tried) {
         // The first graphics mode opens the window once; without one the
         // preview stays the only view.
@@ -83,6 +88,10 @@ void draw_frame() {
         render_frame(f, shadow, output);
     }
     if (bell_pending.exchange(false)) output.put('\a');
+    if (output.total == frame_start && output.length == begin_at + int(sizeof terminal_frame_begin - 1))
+        output.length = begin_at;
+    else
+        output.put(terminal_frame_end);
     output.flush();
 }
 

@@ -186,7 +186,16 @@ TEST_F(TerminalSession, KeysReachTheProgramAsAPcKeyboardSendsThem) {
         {"F1", 0x013B},     {"S-F1", 0x0254},   {"C-F5", 0x0462},   {"M-F10", 0x0871},
         {"F12", 0x0146},    {"M-1", 0x0802},    {"M-a", 0x081E},    {"KP0", 0x0152},
         {"KPEnter", 0x0D},  {"KP+", 0x014E},    {"BSpace", 0x08},   {"Escape", 0x1B},
+        // the editor's keys: the keypad's own, Shift+arrows, Alt and Ctrl
+        // with the editing block, Enter with Ctrl and Shift (reported in
+        // full once the program asks for it), Ctrl-C while a key is awaited
+        {"KP-", 0x014A},    {"KP*", 0x0137},    {"KP/", 0x01B5},    {"S-Down", 0x02D0},
+        {"M-DC", 0x08D3},   {"C-DC", 0x04D3},   {"M-IC", 0x08D2},   {"M-Up", 0x08C8},
+        {"C-Home", 0x04C7}, {"C-PPage", 0x04C9}, {"S-F10", 0x025D}, {"M-F11", 0x0845},
+        {"C-Enter", 0x041C}, {"S-Enter", 0x021C}, {"C-c", 0x03},
     };
+    // tmux passes the extended key reports on only with this option.
+    tmux("set -g extended-keys on");
     type(std::string(KALVO_BIN) + " -m200");
     ASSERT_TRUE(wait_for_screen("Memory free: "));
     for (const Key& k : cases) {
@@ -195,6 +204,33 @@ TEST_F(TerminalSession, KeysReachTheProgramAsAPcKeyboardSendsThem) {
         EXPECT_TRUE(wait_for_screen("(0) key . " + std::to_string(k.code) + "\n")) << k.name << "\n" << pane();
     }
     type("bye");
+}
+
+// The 132-column text mode: a terminal as wide shows all of it; a narrower
+// one the part with the cursor, and says so in its last row.
+TEST_F(TerminalSession, The132ColumnModeIsShownWholeWhenTheTerminalIsWideEnough) {
+    tmux("resize-window -t main -x 140 -y 30");
+    type(std::string(KALVO_BIN) + " -m200");
+    ASSERT_TRUE(wait_for_screen("Memory free: "));
+    type("screen 0x23 SetVideoMode 0 0 65 !xychar 131 0 90 !xychar 0 2 gotoXY #cols .");
+    ASSERT_TRUE(wait_for_screen("\n132")) << pane();
+    const std::string first_row = "A" + std::string(130, ' ') + "Z\n";
+    EXPECT_EQ(pane().substr(0, first_row.size()), first_row) << pane();
+    EXPECT_EQ(pane().find("screen shown"), std::string::npos) << pane();
+
+    tmux("resize-window -t main -x 100 -y 30");
+    ASSERT_TRUE(wait_for_screen("rows 1-25, columns 1-100 of the 132x25 screen shown")) << pane();
+    EXPECT_EQ(pane().substr(0, 2), "A\n") << "column 132 is out of sight\n" << pane();
+    // The part follows the cursor to the right edge.
+    type("131 5 gotoXY key drop");
+    ASSERT_TRUE(wait_for_screen("columns 33-132 of the 132x25 screen shown")) << pane();
+    EXPECT_EQ(pane().substr(0, 100), std::string(99, ' ') + "Z") << pane();
+    keys("x");
+
+    tmux("resize-window -t main -x 140 -y 30");
+    ASSERT_TRUE(wait_for_screen_without("screen shown")) << pane();
+    EXPECT_EQ(pane().substr(0, first_row.size()), first_row) << pane();
+    type("3 SetVideoMode bye");
 }
 
 }  // namespace

@@ -181,6 +181,26 @@ TEST(HostExit, ASignalIgnoredAtStartStaysIgnored) {
     EXPECT_TRUE(run.mode_as_before());
 }
 
+// Every frame is one synchronized update: the banner is drawn inside one,
+// and the terminal is never left inside one.
+TEST(HostExit, FramesAreSynchronizedUpdatesAndNoneIsLeftOpen) {
+    TerminalRun run;
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_for("Memory free: ")) << run.drawn();
+    std::string drawn = run.drawn();
+    size_t banner = drawn.find("Memory free: ");
+    size_t begin = drawn.rfind(terminal_frame_begin, banner), end = drawn.rfind(terminal_frame_end, banner);
+    ASSERT_NE(begin, std::string::npos) << drawn;
+    EXPECT_TRUE(end == std::string::npos || end < begin) << "the banner is drawn inside an update";
+    ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
+    int wstatus = 0;
+    ASSERT_TRUE(run.wait_for_end(&wstatus));
+    drawn = run.drawn();
+    size_t leave = drawn.rfind(terminal_leave_sequence);
+    ASSERT_NE(leave, std::string::npos);
+    EXPECT_EQ(drawn.find(terminal_frame_begin, leave), std::string::npos) << "no frame after the give-back";
+}
+
 // ---- Standard descriptors the program starts without -----------------------
 
 TEST(HostExit, ClosedStandardDescriptorsAreEmptyInputAndNowhereOutput) {

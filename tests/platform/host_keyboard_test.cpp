@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -84,7 +85,7 @@ TEST_F(HostKeyboard, BreakDuringAKeyWaitIsDeliveredThere) {
     sigemptyset(&async_signal);
     sigaddset(&async_signal, irq_async_signal());
     pthread_sigmask(SIG_BLOCK, &async_signal, &before);
-    p.write_all("\x03");
+    kill(getpid(), SIGINT);
     bool delivered = kbd_wait_input(generous_ms);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ASSERT_TRUE(delivered);
@@ -247,6 +248,155 @@ TEST_F(PipedBreak, AtTheTerminalTheBreakKeyGoesAheadOfTheKeysTypedBefore) {
     first_break_byte = 0;
     ASSERT_TRUE(break_arrives(false));
     EXPECT_TRUE(seen.bytes.empty()) << "no key was waited for";
+}
+
+// ---- At the terminal: modifiers held while their key is read, Ctrl-C -----------------
+
+using Bytes = std::vector<uint8_t>;
+
+// The same fixture: the program keys query tells whether the program has read
+// what it was given.
+class TerminalHostKeys : public PipedBreak {
+protected:
+    void start(Pipe& p) {
+        kbd_host_start_fd(p.read_end, false);
+        program_holds_keys.store(true);
+    }
+    // One key wait that delivers, the program then holding the key.
+    void deliver() {
+        program_holds_keys.store(true);
+        ASSERT_TRUE(kbd_wait_input(generous_ms));
+    }
+    // A key wait after the program has read its key: nothing else comes.
+    void read_and_poll() {
+        program_holds_keys.store(false);
+        EXPECT_FALSE(kbd_wait_input(0));
+    }
+};
+
+TEST_F(TerminalHostKeys, AModifierStaysDownUntilTheProgramHasReadItsKey) {
+    struct Case {
+        const char* what;
+        const char* typed;
+        Bytes press, release;
+    } cases[] = {
+        {"Shift+Down", "\x1B[1;2B", {0x2A, 0xE0, 0x50, 0xE0, 0xD0}, {0xAA}},
+        {"Ctrl+Shift+Home", "\x1B[1;6H", {0x2A, 0x1D, 0xE0, 0x47, 0xE0, 0xC7}, {0x9D, 0xAA}},
+        {"Alt+F1", "\x1B[1;3P", {0x38, 0x3B, 0xBB}, {0xB8}},
+        {"an upper-case letter", "A", {0x2A, 0x1E, 0x9E}, {0xAA}},
+        {"no modifier", "a", {0x1E, 0x9E}, {}},
+    };
+    for (const Case& c : cases) {
+        seen = Seen{};
+        Pipe p;
+        start(p);
+        p.write_all(c.typed);
+        deliver();
+        EXPECT_EQ(seen.bytes, c.press) << c.what;
+        // Polls and waits while the program still holds the key change nothing.
+        EXPECT_FALSE(kbd_wait_input(0)) << c.what;
+        EXPECT_EQ(seen.bytes, c.press) << c.what;
+        read_and_poll();
+        Bytes all = c.press;
+        all.insert(all.end(), c.release.begin(), c.release.end());
+        EXPECT_EQ(seen.bytes, all) << c.what;
+        kbd_host_stop();
+    }
+}
+
+TEST_F(TerminalHostKeys, AHeldModifierGoesJustBeforeTheNextKey) {
+    Pipe p;
+    start(p);
+    p.write_all("\x1B[1;2B\x1B[1;2Bx");
+    deliver();
+    EXPECT_EQ(seen.bytes, (Bytes{0x2A, 0xE0, 0x50, 0xE0, 0xD0}));
+    // The next stroke while the program still holds the first key: the
+    // release goes first, so each key carries its own Shift.
+    deliver();
+    EXPECT_EQ(seen.bytes, (Bytes{0x2A, 0xE0, 0x50, 0xE0, 0xD0, 0xAA, 0x2A, 0xE0, 0x50, 0xE0, 0xD0}));
+    deliver();
+    EXPECT_EQ(std::vector<uint8_t>(seen.bytes.end() - 3, seen.bytes.end()), (Bytes{0xAA, 0x2D, 0xAD}));
+}
+
+TEST_F(TerminalHostKeys, InjectedScanCodesLetAHeldModifierGoFirst) {
+    Pipe p;
+    start(p);
+    p.write_all("A");
+    deliver();
+    inject({0x12, 0x92});
+    EXPECT_EQ(seen.bytes, (Bytes{0x2A, 0x1E, 0x9E, 0xAA, 0x12, 0x92}));
+}
+
+TEST_F(TerminalHostKeys, CtrlCDuringAKeyWaitIsTheCtrlCKey) {
+    Pipe p;
+    start(p);
+    p.write_all("\x03");
+    deliver();
+    EXPECT_EQ(seen.bytes, (Bytes{0x1D, 0x2E, 0xAE}));
+    read_and_poll();
+    EXPECT_EQ(seen.bytes, (Bytes{0x1D, 0x2E, 0xAE, 0x9D}));
+    // Long after, no break follows: it was a key.
+    usleep(400000);
+    EXPECT_EQ(async_bytes.load(), 0);
+}
+
+TEST_F(TerminalHostKeys, CtrlCTypedAheadOfKeyWaitsIsAKeyInItsPlace) {
+    Pipe p;
+    start(p);
+    p.write_all("ab\x03" "c");
+    for (int i = 0; i < 4; ++i) deliver();
+    // a, b, Ctrl+C with its Ctrl let go before c.
+    EXPECT_EQ(seen.bytes, (Bytes{0x1E, 0x9E, 0x30, 0xB0, 0x1D, 0x2E, 0xAE, 0x9D, 0x2E, 0xAE}));
+    usleep(400000);
+    EXPECT_EQ(async_bytes.load(), 0);
+}
+
+TEST_F(TerminalHostKeys, CtrlCWhileTheProgramOnlyPollsBecomesTheBreak) {
+    Pipe p;
+    start(p);
+    p.write_all("\x03");
+    first_break_byte = 0;
+    // `?key` in a loop: polls never take a Ctrl+C.
+    bool arrived = false;
+    for (int i = 0; i < 1000 && !arrived; ++i) {
+        kbd_wait_input(0);
+        usleep(5000);
+        arrived = async_bytes.load() + break_bytes_seen() >= 6;
+    }
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(async_bytes.load() + int(seen.bytes.size()), 6) << "the break alone, no Ctrl+C key";
+    // Nothing of it is left for a key wait.
+    program_holds_keys.store(false);
+    EXPECT_FALSE(kbd_wait_input(50));
+}
+
+TEST_F(TerminalHostKeys, CtrlCAfterTheLastKeyTakenBecomesOneBreakForAll) {
+    Pipe p;
+    start(p);
+    p.write_all("a");
+    deliver();
+    // The program runs: it takes no more keys. Ctrl-C pressed three times,
+    // a key typed after them.
+    p.write_all("\x03\x03\x03" "b");
+    first_break_byte = seen.bytes.size();
+    ASSERT_TRUE(break_arrives(false));
+    usleep(400000);
+    EXPECT_EQ(async_bytes.load() + break_bytes_seen(), 6) << "one break";
+    // The key typed after them is still there, the Ctrl+C are not.
+    program_holds_keys.store(false);
+    ASSERT_TRUE(kbd_wait_input(generous_ms));
+    EXPECT_EQ(std::vector<uint8_t>(seen.bytes.end() - 2, seen.bytes.end()), (Bytes{0x30, 0xB0}));
+    EXPECT_FALSE(kbd_wait_input(50));
+}
+
+TEST_F(TerminalHostKeys, PipedInputKeepsCtrlCTheBreakEvenInAKeyWait) {
+    Pipe p;
+    kbd_host_start_fd(p.read_end, true);
+    p.write_all("\x03");
+    first_break_byte = 0;
+    ASSERT_TRUE(break_arrives(true));
+    EXPECT_EQ(async_bytes.load() + break_bytes_seen(), 6);
+    EXPECT_EQ(std::count(seen.bytes.begin(), seen.bytes.end(), uint8_t(0x2E)), 0) << "no C key";
 }
 
 // ---- The end of input ends the program ----------------------------------------------

@@ -164,6 +164,32 @@ const Case cases[] = {
     {"keypad slash", "\x1BOo", false, "E0 35 E0 B5"},
     {"keypad 5", "\x1BOu", false, "4C CC"},
     {"keypad 0", "\x1BOp", false, "52 D2"},
+    // keypad 5 as the other terminals send it
+    {"keypad 5 (CSI E)", "\x1B[E", false, "4C CC"},
+    {"keypad 5 (SS3 E)", "\x1BOE", false, "4C CC"},
+    {"keypad 5 (CSI G)", "\x1B[G", false, "4C CC"},
+    {"Shift+keypad 5", "\x1B[1;2E", false, "2A 4C CC AA"},
+    // the editor's other modified keys
+    {"Ctrl+Home", "\x1B[1;5H", false, "1D E0 47 E0 C7 9D"},
+    {"Ctrl+PageUp", "\x1B[5;5~", false, "1D E0 49 E0 C9 9D"},
+    {"Alt+Delete", "\x1B[3;3~", false, "38 E0 53 E0 D3 B8"},
+    {"Ctrl+Insert", "\x1B[2;5~", false, "1D E0 52 E0 D2 9D"},
+    {"Alt+Down", "\x1B[1;3B", false, "38 E0 50 E0 D0 B8"},
+    {"Shift+Down", "\x1B[1;2B", false, "2A E0 50 E0 D0 AA"},
+    // keys of the extended reports: modifyOtherKeys and CSI u
+    {"Ctrl+Enter (modifyOtherKeys)", "\x1B[27;5;13~", false, "1D 1C 9C 9D"},
+    {"Shift+Enter (modifyOtherKeys)", "\x1B[27;2;13~", false, "2A 1C 9C AA"},
+    {"Ctrl+Tab (modifyOtherKeys)", "\x1B[27;5;9~", false, "1D 0F 8F 9D"},
+    {"Ctrl+Shift+A (modifyOtherKeys)", "\x1B[27;6;65~", false, "2A 1D 1E 9E 9D AA"},
+    {"Ctrl+digit (modifyOtherKeys)", "\x1B[27;5;49~", false, "1D 02 82 9D"},
+    {"Ctrl+Enter (CSI u)", "\x1B[13;5u", false, "1D 1C 9C 9D"},
+    {"Alt+a (CSI u)", "\x1B[97;3u", false, "38 1E 9E B8"},
+    {"Escape (CSI u)", "\x1B[27u", false, "01 81"},
+    {"Ctrl+Backspace (CSI u)", "\x1B[127;5u", false, "1D 0E 8E 9D"},
+    {"Shift+space (CSI u)", "\x1B[32;2u", false, "2A 39 B9 AA"},
+    {"CSI u of a key beyond ASCII dropped", "\x1B[57399u" "a", false, "1E 9E"},
+    {"modifyOtherKeys beyond ASCII dropped", "\x1B[27;5;233~" "a", false, "1E 9E"},
+    {"27 ~ with two numbers is no key", "\x1B[27;5~", false, ""},
     // sequences that are not keys, and unfinished ones
     {"private sequence dropped", "\x1B[?1h" "a", false, "1E 9E"},
     {"mouse-style sequence dropped", "\x1B[<0;3;4M" "a", false, "1E 9E"},
@@ -264,6 +290,33 @@ TEST(ScanCodes, StrokesTellWhatTheyType) {
     Typed sink;
     for (char c : std::string("a Z~\r\n\n\x1B[D\x1Bx\t\x7F\x03\x01")) t.feed(uint8_t(c), sink);
     EXPECT_EQ(sink.seen, "a Z~\r\r______");
+}
+
+// The modifier breaks at a stroke's end are its held codes: the host
+// keyboard keeps them back while the program reads the key.
+TEST(ScanCodes, TheModifierBreaksAreTheHeldCodes) {
+    struct Last : KeyStrokeSink {
+        KeyStroke k{};
+        void stroke(const KeyStroke& s) override { k = s; }
+    };
+    const struct {
+        const char* input;
+        int held;
+    } cases[] = {{"a", 0}, {"A", 1}, {"\x18", 1}, {"\x1B[1;6H", 2}, {"\x1B[1;8P", 3},
+                 {"\x1B[B", 0}, {"\x03", 1}, {"\x1Bx", 1}};
+    for (const auto& c : cases) {
+        ScanCodeTranslator t;
+        Last sink;
+        for (const char* p = c.input; *p; ++p) t.feed(uint8_t(*p), sink);
+        EXPECT_EQ(sink.k.held, c.held) << c.input + (c.input[0] == 0x1B);
+        for (int i = sink.k.count - sink.k.held; i < sink.k.count; ++i)
+            EXPECT_TRUE(sink.k.codes[i] == 0xAA || sink.k.codes[i] == 0x9D || sink.k.codes[i] == 0xB8)
+                << c.input + (c.input[0] == 0x1B);
+    }
+    KeyStroke c = ctrl_c_stroke();
+    EXPECT_EQ(std::string(c.codes, c.codes + c.count), "\x1D\x2E\xAE\x9D");
+    EXPECT_EQ(c.held, 1);
+    EXPECT_FALSE(c.break_key);
 }
 
 TEST(ScanCodes, PendingWhileASequenceIsOpen) {

@@ -200,6 +200,17 @@ TEST_F(ScreenDump, TheDisplayedPageInItsGeometry) {
     EXPECT_NE(dump.find("\ncursor 0 2 page 2\n"), std::string::npos);
 }
 
+TEST_F(ScreenDump, The132ColumnModeIsDumpedInFull) {
+    video_set_mode(0x23);
+    teletype_all(std::string(131, '.') + "Z" + "next");
+    ASSERT_TRUE(screen_dump_to(path.c_str()));
+    std::string dump = read_file(path);
+    EXPECT_EQ(dump.substr(0, 133), std::string(131, '.') + "Z\n");
+    EXPECT_EQ(dump.substr(133, 5), "next ");
+    EXPECT_NE(dump.find("\ncursor 4 1 page 0\n"), std::string::npos);
+    video_set_mode(0x03);
+}
+
 TEST_F(ScreenDump, UnwritableFileFails) {
     EXPECT_FALSE(screen_dump_to("/nonexistent-directory/dump.txt"));
 }

@@ -85,7 +85,9 @@ public:
             dup2(null, 2);
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            // Room for the widest window (132-column text, 1056 wide) at
+            // the place of a first one centred: captures need it on screen.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2048x1024x24", "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -272,6 +274,12 @@ TEST(WindowFrontEnd, TextPagesAreDrawnWithTheConsoleFont) {
     // CP437 DBh, the full block, in yellow on blue at the top left.
     expect_window_equals_dump("screen cls 0 0 gotoXY 1 1 0x1E 219 !xyachar\r", 640, 400, 8 + 3, 16 + 8,
                               {0xFF, 0xFF, 0x55});
+}
+
+TEST(WindowFrontEnd, The132ColumnTextModeIsShownWhole) {
+    // The full block in the last of the 132 columns.
+    expect_window_equals_dump("screen 0x23 SetVideoMode 131 1 0x1E 219 !xyachar\r", 132 * 8, 400, 131 * 8 + 3,
+                              16 + 8, {0xFF, 0xFF, 0x55});
 }
 
 #if KALVO_HAVE_XTEST
