@@ -71,14 +71,6 @@ protected:
         }
         return std::to_string(fg) + " " + std::to_string(bg);
     }
-    bool wait_for_either(const std::string& one, const std::string& other) {
-        for (int i = 0; i < 400; ++i) {
-            std::string shown = pane();
-            if (shown.find(one) != std::string::npos || shown.find(other) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return false;
-    }
     bool wait_for(const std::string& text) {
         for (int i = 0; i < 400; ++i) {
             if (pane().find(text) != std::string::npos) return true;
@@ -151,10 +143,9 @@ TEST_F(EdTerminal, ShiftDownSelectsAndCtrlCIsAKeyWhileWaitingAndTheBreakWhileRun
     for (const char* selected : {"first", "second"}) EXPECT_EQ(colours_at(selected), "34 47") << selected;
     for (const char* plain : {"third", "fourth"}) EXPECT_EQ(colours_at(plain), "97 44") << plain;
 
-    // Ctrl+C, "Macro learn": the command's prompt (or, while it is not
-    // built, the not-implemented message), not a break.
+    // Ctrl+C, "Macro learn": the command's prompt, not a break.
     keys("C-c");
-    ASSERT_TRUE(wait_for_either("Learn macro, type a letter", "This function is not still implemented")) << pane();
+    ASSERT_TRUE(wait_for("Learn macro, type a letter")) << pane();
     keys("Escape");
     ASSERT_TRUE(wait_for("B1   Line# 3 ")) << pane();
     keys("C-v");
