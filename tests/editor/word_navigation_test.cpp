@@ -95,7 +95,7 @@ TEST_F(Navigation, BeforeAnyCompilationThereIsNoWordReference) {
     ASSERT_FALSE(list_seen.rows.empty());
     EXPECT_EQ(list_seen.rows[24],
               padded("No word reference Word ref are only available after compilation (LOAD). Hit ESC"));
-    EXPECT_EQ(list_seen.rows[0].substr(0, 27), "QUILLET v0.49.a Apr-18-1996");
+    EXPECT_EQ(list_seen.rows[0], padded("QUILLET v0.49.a")) << "the name and version, no date";
     EXPECT_EQ(list_seen.attrs[0][0], 0x70);
     EXPECT_EQ(screen_row(0, 0, 12), " B1   Line# ") << "Escape gives the editor back";
     EXPECT_EQ(screen_row(1), padded(": a ;"));
@@ -108,7 +108,7 @@ TEST_F(Navigation, TheListShowsTheCrossReferencedWordsInColumnsOf21) {
     press("{^Enter}\x1B");
     ASSERT_FALSE(list_seen.rows.empty());
     const Cells& c = list_seen;
-    EXPECT_EQ(c.rows[0], padded("QUILLET v0.49.a Apr-18-1996"));
+    EXPECT_EQ(c.rows[0], padded("QUILLET v0.49.a"));
     EXPECT_EQ(c.rows[24], padded("<\x18\x19\x1B\x1APgUp Pgn> Move selection   <CR> Edit the selected word   <ESC> abort"));
     EXPECT_EQ(c.rows[1], padded(""));
     EXPECT_EQ(c.rows[2], padded("w000                             w021"));
