@@ -51,13 +51,21 @@ void put_line(int32_t y, const char* text, uint8_t attr) {
     put_text(0, y, text, uint32_t(std::strlen(text)), attr);
 }
 
+// The status line's title names the editor, its version and its date; the
+// list's first row shows the name and the version only.
+uint32_t name_and_version(const char* title, uint32_t length) {
+    uint32_t n = 0, blanks = 0;
+    while (n < length && !(title[n] == ' ' && ++blanks == 2)) ++n;
+    return n;
+}
+
 // The page over the whole screen: the title, the key help, the list rows.
 void draw_frame() {
     clear_screen(screen.normal_text);
     uint32_t length;
     const char* title = editor_title(length);
     clear_row(0, screen.status_labels);
-    put_text(0, 0, title, length, screen.status_labels);
+    put_text(0, 0, title, name_and_version(title, length), screen.status_labels);
     put_line(message_row(), key_help, screen.status_labels);
 }
 

@@ -238,6 +238,61 @@ TEST_F(Update, OnlyResidentBuffersWithAFileAreAnalysed) {
     EXPECT_EQ(std::string(editor_state.line_buffer, 15), "no headers here");
 }
 
+// Headers at the edges of a text: on its first line, and ending it (the
+// file without its last CR LF, or without the Calls line).
+TEST_F(Update, HeadersAtTheEdgesOfTheText) {
+    variable_cell(var_cols) = 80;
+    auto header = [](const char* word, size_t last) {
+        std::vector<std::string> h{framed("\\ " + dot + "      Word : " + word, 79),
+                                   framed("\\ " + dot + "     Stack :", 79), framed("\\ Description :", 79),
+                                   framed("\\ " + dot, 79), framed("\\ " + dot + "   Callers : stale", 79),
+                                   framed("\\ " + dot + "     Calls : stale", 79)};
+        h.resize(last);
+        return h;
+    };
+    struct Case {
+        const char* what;
+        bool header_first;
+        size_t header_lines;
+        bool last_crlf;
+    };
+    const Case cases[] = {
+        {"a header on the first line", true, 6, true},
+        {"a header ending the text", false, 6, true},
+        {"a header ending a file without its last CR LF", false, 6, false},
+        {"a Callers line ending the text", false, 5, true},
+        {"a Callers line ending a file without its last CR LF", false, 5, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string base = "b" + std::to_string(n), user = "u" + std::to_string(n);
+        std::vector<std::string> defs{": " + base + " ;", ": " + user + " " + base + " " + base + " ;"};
+        std::vector<std::string> lines = header(base.c_str(), c.header_lines);
+        if (c.header_first) lines.insert(lines.end(), defs.begin(), defs.end());
+        else lines.insert(lines.begin(), defs.begin(), defs.end());
+        std::string file = text_of_lines(lines);
+        if (!c.last_crlf) file.resize(file.size() - 2);
+        std::string name = "E" + std::to_string(n) + ".FTH";
+        put(name, file);
+        interpret("s\" " + name + "\" \"load");
+        editor_state.current = n;
+        ASSERT_EQ(load_file(name.c_str(), false), LoadResult::loaded) << c.what;
+        std::string printed = update();
+        EXPECT_NE(printed.find("Analyse " + name + ".   done"), std::string::npos) << c.what << printed;
+        std::vector<std::string> expected = header(base.c_str(), 4);
+        expected.push_back(framed("\\ " + dot + "   Callers : " + user + ":2", 79));
+        expected.push_back(framed("\\ " + dot + "     Calls :", 79));
+        if (c.header_first) expected.insert(expected.end(), defs.begin(), defs.end());
+        else expected.insert(expected.begin(), defs.begin(), defs.end());
+        EXPECT_EQ(lines_of(n), expected) << c.what;
+        EXPECT_EQ(buffer(n).line_count, uint32_t(expected.size())) << c.what;
+        EXPECT_EQ(text_of(n).back(), '\x1A') << c.what;
+        EXPECT_EQ(text_of(n).size(), size_t(buffer(n).size)) << c.what;
+        ++n;
+    }
+    expect_memory_consistent();
+}
+
 // In a child, the error ends update; what it leaves of buffer 1 is written
 // out as the child ends.
 struct Leftover {
@@ -322,6 +377,44 @@ TEST_F(Update, AHeaderOfAWordNotDefinedIsError91) {
     EXPECT_EQ(left.line_count, left.counted_lines);
     EXPECT_EQ(left.line_count, uint32_t(lines.size() - 1));
     EXPECT_EQ(left.line_number, 1u);
+}
+
+// An error in a later buffer: the buffers before it stay updated, the flag
+// and the current buffer are as they were, the faulty text whole.
+TEST_F(Update, AnErrorInALaterBufferLeavesTheFlagAndTheEarlierBuffers) {
+    variable_cell(var_cols) = 80;
+    open_source(source(79));
+    // Its last line is a Word line.
+    std::vector<std::string> cut{": late ;", rule(79), framed("\\ " + dot + "      Word : late", 79)};
+    put("L.FTH", text_of_lines(cut));
+    editor_state.current = 3;
+    ASSERT_EQ(load_file("L", false), LoadResult::loaded);
+    editor_state.current = 2;
+    load_line();
+    ChildRun run = run_in_child([] {
+        sys.EditorActive = 0;
+        platform::register_restore([] {
+            std::string s = "\x01" + std::to_string(sys.EditorActive) + " " + std::to_string(editor_state.current) +
+                            " " + std::to_string(buffer(3).line_count) + " " + std::to_string(buffer(3).size) + " " +
+                            std::to_string(buffer(3).line_number) + " " + std::to_string(buffer(0).modified) + "\x02";
+            if (write(child_output::fd, s.data(), s.size()) < 0) return;
+        });
+        EditorSourceFixture::interpret("update");
+    });
+    EXPECT_NE(run.output.find("\r\nAnalyse H.FTH..   done\r\nAnalyse L.FTH"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("late (line #3) : Invalid word header"), std::string::npos) << run.output;
+    size_t start = run.output.find('\x01'), end = run.output.find('\x02');
+    ASSERT_NE(end, std::string::npos) << run.output;
+    unsigned active, current, lines, size, number, modified;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + start + 1, "%u %u %u %u %u %u", &active, &current, &lines, &size,
+                          &number, &modified),
+              6);
+    EXPECT_EQ(active, 0u);
+    EXPECT_EQ(current, 2u);
+    EXPECT_EQ(lines, 3u);
+    EXPECT_EQ(size, uint32_t(text_of_lines(cut).size() + 1));
+    EXPECT_EQ(number, 2u) << "the cursor on the Word line";
+    EXPECT_EQ(modified, 0xFFu);
 }
 
 // 8 KB of buffer memory, nearly all of it buffer 1's, and no other buffer

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/buffer_records.h"
+#include "editor/editor_screen.h"
 #include "editor/source_positions.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/data_records.h"
@@ -32,7 +33,7 @@ Cells list_seen;
 void watch_list() {
     if (screen_row(0, 0, 7) != "QUILLET") return;
     list_seen = Cells{};
-    for (int y = 0; y < 25; ++y) {
+    for (int y = 0; y < platform::video_geometry().rows; ++y) {
         list_seen.rows.push_back(screen_row(y));
         std::vector<uint8_t> a;
         for (int x = 0; x < 80; ++x) a.push_back(screen_attr(x, y));
@@ -94,7 +95,7 @@ TEST_F(Navigation, BeforeAnyCompilationThereIsNoWordReference) {
     ASSERT_FALSE(list_seen.rows.empty());
     EXPECT_EQ(list_seen.rows[24],
               padded("No word reference Word ref are only available after compilation (LOAD). Hit ESC"));
-    EXPECT_EQ(list_seen.rows[0].substr(0, 27), "QUILLET v0.49.a Apr-18-1996");
+    EXPECT_EQ(list_seen.rows[0], padded("QUILLET v0.49.a")) << "the name and version, no date";
     EXPECT_EQ(list_seen.attrs[0][0], 0x70);
     EXPECT_EQ(screen_row(0, 0, 12), " B1   Line# ") << "Escape gives the editor back";
     EXPECT_EQ(screen_row(1), padded(": a ;"));
@@ -107,7 +108,7 @@ TEST_F(Navigation, TheListShowsTheCrossReferencedWordsInColumnsOf21) {
     press("{^Enter}\x1B");
     ASSERT_FALSE(list_seen.rows.empty());
     const Cells& c = list_seen;
-    EXPECT_EQ(c.rows[0], padded("QUILLET v0.49.a Apr-18-1996"));
+    EXPECT_EQ(c.rows[0], padded("QUILLET v0.49.a"));
     EXPECT_EQ(c.rows[24], padded("<\x18\x19\x1B\x1APgUp Pgn> Move selection   <CR> Edit the selected word   <ESC> abort"));
     EXPECT_EQ(c.rows[1], padded(""));
     EXPECT_EQ(c.rows[2], padded("w000                             w021"));
@@ -302,6 +303,107 @@ TEST_F(Navigation, AnotherBuffersFileKeepsItsLines) {
     ASSERT_EQ(load_file("U", false), LoadResult::loaded);
     press("{@Ins}{@Ins}");
     EXPECT_EQ(word("second")->SrcLine, 1);
+}
+
+// The page arithmetic at the table's ends: no entry, one, exactly a page
+// (42 on 80 x 25) and a page and one, the table growing as files are
+// compiled (and built again at each entry).
+TEST_F(Navigation, TheKeysStopAtTheEndsOfSmallAndPageSizedTables) {
+    open({"\\ nothing here"});
+    struct Case {
+        const char* keys;
+        const char* selected;
+        const char* page_first;
+    };
+    auto check = [&](const char* stage, std::initializer_list<Case> cases) {
+        leave();
+        enter();
+        for (const Case& k : cases) {
+            WatchedList watch;
+            press(std::string("{^Enter}") + k.keys + "\x1B");
+            ASSERT_FALSE(list_seen.rows.empty()) << stage << k.keys;
+            EXPECT_EQ(selected_name(list_seen), k.selected) << stage << k.keys;
+            EXPECT_EQ(slot_name(list_seen, 0, 2), k.page_first) << stage << k.keys;
+            EXPECT_EQ(screen_row(1), padded("\\ nothing here")) << stage << k.keys;
+        }
+    };
+    // Words typed at the console have no source line: references, and no
+    // entry. The keys, Enter among them, do nothing but Escape.
+    interpret(": c0 ; : c1 c0 ;");
+    check("none", {{"", "", ""}, {"{Down}\r{^End}{End}{PgDn}{Right} \r", "", ""}});
+    EXPECT_EQ(editor_state.current, 0);
+    compile("A.FTH", {": only c0 ;"});
+    check("one", {{"{Down}", "only", "only"},
+                  {"{Up}", "only", "only"},
+                  {"{Right}{Left}", "only", "only"},
+                  {"{End}{Home}", "only", "only"},
+                  {"{PgDn}{PgUp}", "only", "only"},
+                  {"{^End}", "only", "only"},
+                  {"{^Home}", "only", "only"}});
+    std::vector<std::string> lines{": " + numbered("x", 1) + " only ;"};
+    for (int i = 2; i <= 41; ++i) lines.push_back(": " + numbered("x", i) + " " + numbered("x", i - 1) + " ;");
+    compile("B.FTH", lines);
+    check("a page", {{"{End}", "x041", "only"},
+                     {"{End}{Down}", "x041", "only"},
+                     {"{PgDn}", "only", "only"},
+                     {"{^End}", "x041", "only"},
+                     {"{Right}", "x021", "only"},
+                     {"{Right}{Right}", "x021", "only"},
+                     {"{^End}{Up}", "x040", "only"}});
+    compile("C.FTH", {": x042 x041 ;"});
+    check("a page and one", {{"{End}{Down}", "x042", "x042"},
+                             {"{End}{Down}{Down}", "x042", "x042"},
+                             {"{PgDn}", "x042", "x042"},
+                             {"{PgDn}{PgDn}", "x042", "x042"},
+                             {"{PgDn}{Up}", "x041", "only"},
+                             {"{^End}", "x042", "x001"},
+                             {"{^End}{Home}", "x001", "x001"},
+                             {"{Right}{Right}", "x042", "x021"}});
+}
+
+// On a screen of 50 rows the columns hold 46 names each.
+TEST_F(Navigation, OnFiftyRowsTheColumnsHold46Names) {
+    compile("T.FTH", chain_source());
+    ASSERT_EQ(load_file("T", false), LoadResult::loaded);
+    platform::video_load_rom_font(8);
+    enter();
+    ASSERT_EQ(screen.height, 50);
+    for (const char* keys : {"{Down}", "{End}{Down}"}) {
+        WatchedList watch;
+        press(std::string("{^Enter}") + keys + "\x1B");
+        ASSERT_EQ(list_seen.rows.size(), 50u) << keys;
+        const Cells& c = list_seen;
+        if (keys[1] == 'D') {
+            EXPECT_EQ(c.rows[2], padded("w000                             w046"));
+            EXPECT_EQ(c.rows[47], padded("w045                             w091"));
+            EXPECT_EQ(c.rows[48], padded(""));
+            EXPECT_EQ(c.rows[49].substr(0, 6), "<\x18\x19\x1B\x1AP");
+            EXPECT_EQ(c.attrs[3][0], 0x71);
+        } else {
+            EXPECT_EQ(c.rows[2], padded("w092")) << "a page is 92 names";
+        }
+    }
+}
+
+// A word forgotten since the table was last built is in no list, and the
+// record that takes its place moves with no edit.
+TEST_F(Navigation, AForgottenWordLeavesTheTable) {
+    open_compiled({": first ;", ": second first ;", ": third second ;"});
+    press("{^Enter}\x1B");
+    leave();
+    interpret("forget third");
+    // Typed at the console: the same record, no source line.
+    interpret(": fourth second ;");
+    ASSERT_EQ(word("fourth")->SrcLine, -1);
+    enter();
+    WatchedList watch;
+    press("{@Ins}{^Enter}\x1B");
+    ASSERT_FALSE(list_seen.rows.empty());
+    std::vector<std::string> names;
+    for (int y = 2; y < 5; ++y) names.push_back(slot_name(list_seen, 0, y));
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "second", ""}));
+    EXPECT_EQ(word("fourth")->SrcLine, -1);
+    EXPECT_EQ(word("second")->SrcLine, 2);
 }
 
 }  // namespace
