@@ -121,6 +121,10 @@ const SearchCase search_cases[] = {
     {"a match past the screen: the cursor at column 79", {"x", dashes85 + "dup"}, "{^f}dup\r", 1, 79},
     {"Ctrl+A goes on after a match past the screen", {"x", dashes85 + "dup", "dup"}, "{^f}dup\r{^a}", 2, 0},
     {"Ctrl+A goes on after a match at column 79", {"x", dashes79 + "dup", "dup"}, "{^f}dup\r{^a}", 2, 0},
+    {"Ctrl+F again from a match past the screen finds it again", {"x", dashes85 + "dup", "dup"}, "{^f}dup\r{^f}dup\r",
+     1, 79},
+    {"Ctrl+F again on a match at column 79 finds it again", {"x", dashes79 + "dup", "dup"}, "{^f}dup\r{^f}dup\r", 1,
+     79},
 };
 
 TEST_F(SearchCommands, FindAndLastFindGoWhereTheMatchIs) {
