@@ -283,4 +283,29 @@ TEST_F(FullMemory, APasteWithNoRoomLeavesTheTextIntact) {
     EXPECT_EQ(screen_row(1), padded(lines[1]));
 }
 
+TEST_F(FullMemory, APasteThatSwapsAnEarlierBufferOutGoesWhereTheTextMovedTo) {
+    std::vector<std::string> lines = numbered(150, std::string(95, 'z'));
+    for (std::string& l : lines) l.resize(100, '.');
+    open(lines);
+    press("{Down}");
+    select_down(3);
+    press("{Pad-}");
+    // Buffer 2's room is found by writing buffer 1 to its temp file: the
+    // text of buffer 2 moves down under the paste.
+    press("{F2}abc{Pad+}{Pad+}");
+    ASSERT_EQ(buffer(0).resident, 0);
+    const BufferRecord& b = buffer(1);
+    std::vector<std::string> pasted = {lines[1], lines[2], lines[3], lines[1], lines[2], lines[3], "abc"};
+    EXPECT_EQ(text(), text_of_lines(pasted));
+    EXPECT_EQ(b.line_count, 7u);
+    EXPECT_EQ(b.line_number, 0u);
+    EXPECT_EQ(b.size, text().size() + 1);
+    EXPECT_EQ(screen_row(1), padded(lines[1]));
+    EXPECT_EQ(screen_row(7), padded("abc"));
+    EXPECT_TRUE(script.messages.empty());
+    expect_memory_consistent();
+    // Buffer 1 waits whole in its temp file.
+    EXPECT_EQ(content("KALVO/TEMP/BUFF_00.TMP"), text_of_lines(lines) + "\x1A");
+}
+
 }  // namespace
