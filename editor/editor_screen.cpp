@@ -125,12 +125,22 @@ void put_number(int32_t x, int32_t y, uint32_t value, uint32_t width, uint8_t at
 }
 
 void put_text(int32_t x, int32_t y, const char* text, uint32_t count, uint8_t attr) {
+    // Cut at the row's end as the screen memory is: the BIOS would go on
+    // into the next row, and from the last row scroll the screen.
+    if (x >= screen.width) return;
+    if (count > uint32_t(screen.width - x)) count = uint32_t(screen.width - x);
     if (count == 0) return;
     if (screen.direct_video) {
         uint16_t* cell = cell_address(x, y);
         for (uint32_t i = 0; i < count && x + int32_t(i) < screen.width; ++i)
             cell[i] = uint16_t(attr << 8 | uint8_t(text[i]));
         return;
+    }
+    // The BIOS writes a string as it would type it: a character in the last
+    // row's last cell would scroll the screen. That one is put as a cell.
+    if (y == screen.height - 1 && x + int32_t(count) == screen.width) {
+        put_cells(screen.width - 1, y, uint8_t(text[count - 1]), 1, attr);
+        if (--count == 0) return;
     }
     // The BIOS reads low memory: the text goes through the staging buffer,
     // which takes a NUL-terminated text of at most 132 characters.

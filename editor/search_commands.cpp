@@ -98,7 +98,8 @@ uint32_t match_in_line(uint32_t line, uint32_t from) {
 
 // Where the last search put the cursor. A match beyond the cursor's last
 // column leaves the cursor short of it; the next Ctrl+A then goes on after
-// that match instead of finding it again for ever.
+// that match instead of finding it again for ever. Ctrl+F searches from
+// the cursor as it stands.
 struct FoundMatch {
     int buffer;
     uint32_t line, line_number, column;
@@ -114,12 +115,12 @@ uint32_t search_start() {
     return on_unreached_match ? m.column + 1 : r.column;
 }
 
-// Searches the current buffer from the cursor to the end of its last line
-// (the line buffer is stored); a match is gone to as goto does, else
-// nothing moves.
-void search_from_cursor() {
+// Searches the current buffer from the cursor (going on: after the match
+// the cursor was held short of) to the end of its last line (the line
+// buffer is stored); a match is gone to as goto does, else nothing moves.
+void search_from_cursor(bool going_on) {
     const BufferRecord& r = current_buffer();
-    uint32_t line = r.current_line, number = r.line_number, from = search_start();
+    uint32_t line = r.current_line, number = r.line_number, from = going_on ? search_start() : r.column;
     last_match.valid = false;
     for (;;) {
         uint32_t column = match_in_line(line, from);
@@ -143,7 +144,7 @@ void cmd_find(uint32_t) {
         search_ended();
         return;
     }
-    search_from_cursor();
+    search_from_cursor(false);
 }
 
 void cmd_last_find(uint32_t a) {
@@ -153,7 +154,7 @@ void cmd_last_find(uint32_t a) {
     }
     cmd_right(0);
     if (!stored()) return;
-    search_from_cursor();
+    search_from_cursor(true);
 }
 
 }  // namespace kalvo::editor

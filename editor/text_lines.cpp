@@ -63,6 +63,10 @@ bool store_line() {
     std::memmove(at(line + n), at(rest), end - rest);
     if (n < m) b.size -= m - n;
     std::memcpy(at(line), editor_state.line_buffer, n);
+    // A selection below the line (a line loaded with trailing blanks is
+    // stored shorter) moves with its lines.
+    if (b.selection_start != none && b.selection_start > line) b.selection_start += n - m;
+    if (b.selection_start != none && b.selection_end > line) b.selection_end += n - m;
     return true;
 }
 

@@ -277,4 +277,37 @@ TEST_F(TemplatesInFullMemory, NoRoomLeavesTheTextIntact) {
     }
 }
 
+TEST_F(TemplatesInFullMemory, ATemplateThatSwapsAnEarlierBufferOutGoesWhereTheTextMovedTo) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 150; ++i) lines.push_back(std::string(100, char('a' + i % 26)));
+    struct Case {
+        const char* keys;
+        std::vector<std::string> after;
+        uint32_t line, column;
+    };
+    const Case cases[] = {
+        {"{F2}abc\r{^z}", joined(joined({"abc"}, word_header_80), {""}), 2, 16},
+        {"{F2}abc{^y}", joined(file_header_80, {"abc"}), 2, 8},
+    };
+    for (const Case& c : cases) {
+        open(lines);
+        script.messages.clear();
+        // Buffer 2's room is found by writing buffer 1 to its temp file: the
+        // text of buffer 2 moves down under the template.
+        press(c.keys);
+        EXPECT_EQ(buffer(0).resident, 0) << c.keys;
+        EXPECT_TRUE(script.messages.empty()) << c.keys;
+        EXPECT_EQ(text(), text_of_lines(c.after)) << c.keys;
+        EXPECT_EQ(buffer(1).line_count, c.after.size()) << c.keys;
+        EXPECT_EQ(buffer(1).line_number, c.line) << c.keys;
+        EXPECT_EQ(buffer(1).column, c.column) << c.keys;
+        EXPECT_EQ(buffer(1).size, text().size() + 1) << c.keys;
+        EXPECT_EQ(content("KALVO/TEMP/BUFF_00.TMP"), text_of_lines(lines) + "\x1A") << c.keys;
+        expect_memory_consistent();
+        // Buffer 2 given up for the next case.
+        press("{^t}y{F1}");
+        editor_state.insert_mode = flag_on;
+    }
+}
+
 }  // namespace

@@ -50,7 +50,7 @@ struct Model {
 
     ModelBuffer& b() { return buffers[size_t(current)]; }
     std::string& line() { return b().lines[b().line]; }
-    void end() { b().column = std::min<uint32_t>(uint32_t(line().size()), last_col); }
+    void end() { b().column = std::min<uint32_t>(uint32_t(trimmed(line()).size()), last_col); }
 
     bool type(char c) {
         std::string l = line();
@@ -102,7 +102,14 @@ struct Model {
         return true;
     }
 
+    // The current line as the line buffer holds it: a file's trailing
+    // blanks go when it is stored (each step's check stores it).
     void key(const std::string& k) {
+        line() = trimmed(line());
+        command(k);
+        line() = trimmed(line());
+    }
+    void command(const std::string& k) {
         if (scrap_key(k)) return;
         ModelBuffer& m = b();
         uint32_t last = uint32_t(m.lines.size()) - 1;
@@ -172,7 +179,8 @@ TEST_F(EditorSoak, RandomKeysAgreeWithTheModelThroughSwaps) {
             std::string l;
             int n = int(random() % 60);
             for (int j = 0; j < n; ++j) l += char(j % 7 == 6 ? ' ' : 'a' + random() % 26);
-            m.lines.push_back(trimmed(l));
+            // Some lines of the files end in blanks.
+            m.lines.push_back(i % 5 == 1 ? l + "   " : trimmed(l));
         }
         std::string name = "B" + std::to_string(k);
         put(name + ".FTH", text_of_lines(m.lines));

@@ -111,6 +111,34 @@ TEST_F(Scrap, PastingMovesTheLineMarksAtAndAfterTheCurrentLine) {
     EXPECT_EQ(screen_row(int(platform::video_cursor(0).y), 0, 7), "line 9 ");
 }
 
+TEST_F(Scrap, ASelectionBelowALineStoredShorterStaysOnItsLines) {
+    // A file's line may end in blanks; the line buffer stores it without
+    // them, and the lines after it move up.
+    for (const char* copy : {"{Pad-}", "{^Home}{Pad-}"}) {
+        open({"a", "b  ", "c", "d", "e"});
+        // Lines 2..3 selected, then line 1 made current without being stored.
+        press("{@Enter}3\r");
+        select_down(2);
+        press("{Up}{Up}{Up}");
+        ASSERT_EQ(buffer(0).line_number, 1u);
+        press(copy);
+        EXPECT_EQ(scrap_text(), "c\r\nd\r\n") << copy;
+        EXPECT_EQ(editor_state.scrap_lines, 2u) << copy;
+        EXPECT_EQ(buffer(0).selection_start, none) << copy;
+    }
+    // Shift+Down on the line after the selection still extends it, and the
+    // copy pasted above the first line is whole lines.
+    open({"a", "b  ", "c", "d", "e"});
+    press("{@Enter}3\r");
+    select_down(1);
+    press("{Up}{Up}{Up}{@Enter}4\r");
+    select_down(1);
+    press("{Pad-}{^Home}{Pad+}");
+    EXPECT_EQ(text(), text_of_lines({"c", "d", "a", "b", "c", "d", "e"}));
+    EXPECT_EQ(buffer(0).line_count, 7u);
+    EXPECT_EQ(buffer(0).size, text().size() + 1);
+}
+
 TEST_F(Scrap, AnEmptyScrapOrNoSelectionDoesNothing) {
     open({"a", "b"});
     press("{Pad+}{Pad-}{Down}{Pad+}");
@@ -253,6 +281,31 @@ TEST_F(FullMemory, APasteWithNoRoomLeavesTheTextIntact) {
     press(repeated("{@Del}", 4) + "{Pad+}");
     EXPECT_EQ(b.line_count, 149u);
     EXPECT_EQ(screen_row(1), padded(lines[1]));
+}
+
+TEST_F(FullMemory, APasteThatSwapsAnEarlierBufferOutGoesWhereTheTextMovedTo) {
+    std::vector<std::string> lines = numbered(150, std::string(95, 'z'));
+    for (std::string& l : lines) l.resize(100, '.');
+    open(lines);
+    press("{Down}");
+    select_down(3);
+    press("{Pad-}");
+    // Buffer 2's room is found by writing buffer 1 to its temp file: the
+    // text of buffer 2 moves down under the paste.
+    press("{F2}abc{Pad+}{Pad+}");
+    ASSERT_EQ(buffer(0).resident, 0);
+    const BufferRecord& b = buffer(1);
+    std::vector<std::string> pasted = {lines[1], lines[2], lines[3], lines[1], lines[2], lines[3], "abc"};
+    EXPECT_EQ(text(), text_of_lines(pasted));
+    EXPECT_EQ(b.line_count, 7u);
+    EXPECT_EQ(b.line_number, 0u);
+    EXPECT_EQ(b.size, text().size() + 1);
+    EXPECT_EQ(screen_row(1), padded(lines[1]));
+    EXPECT_EQ(screen_row(7), padded("abc"));
+    EXPECT_TRUE(script.messages.empty());
+    expect_memory_consistent();
+    // Buffer 1 waits whole in its temp file.
+    EXPECT_EQ(content("KALVO/TEMP/BUFF_00.TMP"), text_of_lines(lines) + "\x1A");
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include "console/keyboard_driver.h"
 #include "editor/buffer_records.h"
+#include "editor/editor_screen.h"
 #include "editor/editor_session.h"
+#include "kernel/builtin_variables.h"
 #include "platform/bios/video_bios.h"
 #include "platform/frontends/host_keyboard.h"
 #include "tests/support/editor_screen_fixture.h"
@@ -121,6 +123,10 @@ const SearchCase search_cases[] = {
     {"a match past the screen: the cursor at column 79", {"x", dashes85 + "dup"}, "{^f}dup\r", 1, 79},
     {"Ctrl+A goes on after a match past the screen", {"x", dashes85 + "dup", "dup"}, "{^f}dup\r{^a}", 2, 0},
     {"Ctrl+A goes on after a match at column 79", {"x", dashes79 + "dup", "dup"}, "{^f}dup\r{^a}", 2, 0},
+    {"Ctrl+F again from a match past the screen finds it again", {"x", dashes85 + "dup", "dup"}, "{^f}dup\r{^f}dup\r",
+     1, 79},
+    {"Ctrl+F again on a match at column 79 finds it again", {"x", dashes79 + "dup", "dup"}, "{^f}dup\r{^f}dup\r", 1,
+     79},
 };
 
 TEST_F(SearchCommands, FindAndLastFindGoWhereTheMatchIs) {
@@ -213,6 +219,40 @@ TEST_F(SearchCommands, TheMacroPromptWaitsForALetterOrEscape) {
         press_queued("x");
         EXPECT_EQ(text(), text_of_lines({"axbc", "def"})) << "the editor reads its keys again";
     }
+}
+
+// Rows 0, 1, 2 and 24 of a 40-column screen after every change.
+std::vector<std::vector<std::string>> narrow_seen;
+void record_narrow() {
+    std::vector<std::string> now;
+    for (int y : {0, 1, 2, 24}) now.push_back(screen_row(y, 0, 40));
+    if (narrow_seen.empty() || narrow_seen.back() != now) narrow_seen.push_back(now);
+}
+
+TEST_F(SearchCommands, OnANarrowScreenTheDialogsKeepToTheirRows) {
+    // A 40-column mode: the switch line and the macro prompt are wider than
+    // the screen and are cut at its edge, so that neither runs on into the
+    // text window nor scrolls the screen from the message row.
+    variable_cell(var_VideoMode) = 1;
+    open({"first", "second"});
+    ASSERT_EQ(screen.width, 40);
+    narrow_seen.clear();
+    platform::video_set_hooks(nullptr, record_narrow);
+    press_queued("{^f}dup\x1B{^c}q");
+    platform::video_set_hooks(nullptr, nullptr);
+    const std::string switches = "^W: Word search:OFF   ^C: case sensitive:OFF   ^A: on all buffers:OFF";
+    const std::string macro = "Learn macro, type a letter (A-Z for Alt-.):  (you'll press ^C to stop recording)";
+    bool switches_seen = false, macro_seen = false;
+    for (const std::vector<std::string>& rows : narrow_seen) {
+        EXPECT_EQ(rows[1], padded("first", 40));
+        EXPECT_EQ(rows[2], padded("second", 40));
+        switches_seen |= rows[3] == switches.substr(0, 40);
+        macro_seen |= rows[0] == macro.substr(0, 40);
+    }
+    EXPECT_TRUE(switches_seen);
+    EXPECT_TRUE(macro_seen);
+    EXPECT_EQ(screen_row(0, 0, 12), " B1   Line# ");
+    EXPECT_EQ(screen_row(24, 0, 40), padded("", 40));
 }
 
 }  // namespace

@@ -270,6 +270,10 @@ TEST_F(Navigation, InsertedAndRemovedLinesMoveTheWordsLines) {
     const Step steps[] = {
         {"{Down}{@Ins}{@Ins}", 0, 4, 5},              // inserted above second, below first
         {"{^Home}{Down}{@Del}{@Del}{@Del}", 0, 1, 2},  // removed again, and the empty line
+        {"{Pad*}{Pad+}", 0, 2, 3},                     // second's line pasted above it
+        {"{^z}", 0, 10, 11},                           // a word header above second
+        {"{^y}", 11, 21, 22},                          // the file header above everything
+        {"{^Home}{Grey/}", 10, 20, 21},                // its first line cut
     };
     for (const Step& s : steps) {
         press(s.edit);
@@ -278,7 +282,8 @@ TEST_F(Navigation, InsertedAndRemovedLinesMoveTheWordsLines) {
         EXPECT_EQ(word("third")->SrcLine, s.third) << s.edit;
         press("{^Enter}{Down}\r");
         EXPECT_EQ(buffer(0).line_number, uint32_t(s.second)) << s.edit;
-        EXPECT_EQ(screen_row(1 + s.second), padded(": second first ;")) << s.edit;
+        EXPECT_EQ(platform::video_cursor(0).y, 1 + buffer(0).line_number - buffer(0).top_line_number) << s.edit;
+        EXPECT_EQ(screen_row(int(platform::video_cursor(0).y)), padded(": second first ;")) << s.edit;
     }
 }
 
