@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/devices/irq.h"
+#include "platform/process/host_exit.h"
 #include "platform/frontends/screen_render.h"
 #include "tests/support/run_program.h"
 
@@ -257,6 +259,42 @@ TEST(HostExit, AScreenDumpIntoAFifoWithoutAReaderIsSkippedWithANote) {
             EXPECT_EQ(run.errors, note);
         }
     }
+}
+
+// ---- Two ways out at once ----------------------------------------------------
+
+// A restore routine that takes a while and says when it is done; whatever
+// ends the process meanwhile must let it finish.
+void say(const char* text) { (void)!write(2, text, std::strlen(text)); }
+void slow_restore() {
+    say("restore began\n");
+    usleep(300000);
+    say("restore ended\n");
+}
+void on_term(int sig) { host_exit_by_signal(sig); }
+
+TEST(HostExitTogether, ASignalDuringTheRestoresWaitsForThem) {
+    EXPECT_EXIT(
+        {
+            signal(SIGTERM, on_term);
+            register_restore([] {
+                kill(getpid(), SIGTERM);  // arrives in the middle, on this thread
+                slow_restore();
+            });
+            host_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "restore began\nrestore ended\n");
+}
+
+TEST(HostExitTogether, AnExitOnAnotherThreadWaitsForTheRestoresUnderWay) {
+    EXPECT_EXIT(
+        {
+            register_restore(slow_restore);
+            std::thread([] { host_exit(0); }).detach();
+            usleep(50000);
+            host_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "restore began\nrestore ended\n");
 }
 
 }  // namespace
