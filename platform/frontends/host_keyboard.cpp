@@ -469,7 +469,9 @@ void kbd_host_stop() {
     in_flight.store(false);
     input_ended.store(false);
     // The modifiers of the key last given go now: no later key wait of
-    // this reader would let them go.
+    // this reader would let them go. (They, like the controller's queue,
+    // are the main thread's.)
+    if (!on_main_thread()) return;
     sigset_t old;
     block_async(&old);
     let_go_of_modifiers(true);
