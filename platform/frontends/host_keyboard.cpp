@@ -468,7 +468,15 @@ void kbd_host_stop() {
     last_take_ms.store(0);
     in_flight.store(false);
     input_ended.store(false);
-    held_count = 0;
+    // The modifiers of the key last given go now: no later key wait of
+    // this reader would let them go. (They, like the controller's queue,
+    // are the main thread's.)
+    if (!on_main_thread()) return;
+    sigset_t old;
+    block_async(&old);
+    let_go_of_modifiers(true);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    irq_service();
 }
 
 static bool wait_input(int timeout_ms, bool may_end) {

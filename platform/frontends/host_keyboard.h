@@ -72,7 +72,8 @@ void kbd_inject_scan_codes(const uint8_t* codes, int count);
 // is a piped script (see above).
 void kbd_host_start(bool stream_mode);
 // The same on another descriptor (tests use a pipe); kbd_host_stop ends the
-// reader and forgets the keys not yet delivered.
+// reader and forgets the keys not yet delivered (the held modifier breaks
+// of the key last delivered go to the controller then).
 void kbd_host_start_fd(int fd, bool stream_mode);
 void kbd_host_stop();
 

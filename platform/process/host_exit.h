@@ -9,10 +9,13 @@ namespace kalvo::platform {
 using RestoreFn = void (*)();
 void register_restore(RestoreFn fn);
 
-// Runs the restore routines once (later calls do nothing).
+// Runs the restore routines once. A later call on another thread, while
+// they run, waits until they are done (for a bounded time), so that a second
+// way out does not end the process in their middle; otherwise it does nothing.
 void run_restores();
 
-// Runs the restore routines, then ends the process with the status.
+// Runs the restore routines with every signal held back, as below, then ends
+// the process with the status.
 [[noreturn]] void host_exit(int status);
 
 // For a handler of a signal whose default action ends the process: runs the

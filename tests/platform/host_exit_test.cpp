@@ -11,14 +11,18 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/devices/irq.h"
+#include "platform/process/host_exit.h"
 #include "platform/frontends/screen_render.h"
 #include "tests/support/run_program.h"
 
@@ -76,14 +80,19 @@ public:
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
 
-    // Reads what the program drew until text shows up.
+    // Reads what the program drew until text shows on the screen drawn. A
+    // frame writes only the cells that changed, so text with blanks (or
+    // written across two frames) comes in pieces: the bytes are played on
+    // a screen of the terminal's size. shown_at() is then the offset in
+    // drawn() of the byte that completed the text.
     bool wait_for(const std::string& text) {
         for (auto end = Clock::now() + start_bound; Clock::now() < end;) {
-            if (drawn_.find(text) != std::string::npos) return true;
+            if (find_shown(text)) return true;
             read_some(25);
         }
-        return drawn_.find(text) != std::string::npos;
+        return find_shown(text);
     }
+    size_t shown_at() const { return shown_at_; }
     // Waits for the end, reading on; false when it did not come in time.
     bool wait_for_end(int* wstatus) {
         for (auto end = Clock::now() + start_bound; Clock::now() < end;) {
@@ -112,6 +121,64 @@ public:
     const std::string& drawn() const { return drawn_; }
 
 private:
+    static constexpr int rows = 30, cols = 100;  // the size given to the terminal
+
+    bool find_shown(const std::string& text) {
+        if (screen_text().find(text) != std::string::npos) return true;
+        while (fed_ < drawn_.size()) {
+            size_t at = fed_++;
+            if (play(uint8_t(drawn_[at])) && screen_text().find(text) != std::string::npos) {
+                shown_at_ = at;
+                return true;
+            }
+        }
+        return false;
+    }
+    std::string screen_text() const {
+        std::string t;
+        for (const std::string& row : screen_) t += row + "\n";
+        return t;
+    }
+    // The sequences the front end sends that move the cursor or change
+    // cells (cursor position, clear, CR and LF); every other one changes
+    // no cell. A character other than ASCII shows as '?'. True when a
+    // cell was written.
+    bool play(uint8_t b) {
+        if (screen_.empty()) screen_.assign(rows, std::string(cols, ' '));
+        if (state_ == 1) {  // after ESC
+            state_ = b == '[' ? 2 : 0;
+            params_.clear();
+            return false;
+        }
+        if (state_ == 2) {  // inside CSI
+            if (b < 0x40) {
+                params_ += char(b);
+                return false;
+            }
+            state_ = 0;
+            if (b == 'H' && (params_.empty() || std::isdigit(uint8_t(params_[0])))) {
+                size_t semi = params_.find(';');
+                int r = std::atoi(params_.substr(0, semi).c_str());
+                int c = semi == std::string::npos ? 1 : std::atoi(params_.substr(semi + 1).c_str());
+                row_ = std::clamp(r ? r - 1 : 0, 0, rows - 1);
+                col_ = std::clamp(c ? c - 1 : 0, 0, cols - 1);
+            } else if (b == 'J' && params_ == "2") {
+                screen_.assign(rows, std::string(cols, ' '));
+            }
+            return false;
+        }
+        if (b == 0x1B) {
+            state_ = 1;
+            return false;
+        }
+        if (b == '\r') col_ = 0;
+        if (b == '\n') row_ = std::min(row_ + 1, rows - 1);
+        if (b < 0x20 || (b >= 0x80 && b < 0xC0)) return false;  // controls, UTF-8 continuations
+        screen_[size_t(row_)][size_t(col_)] = b < 0x80 ? char(b) : '?';
+        col_ = std::min(col_ + 1, cols - 1);
+        return true;
+    }
+
     bool read_some(int timeout_ms) {
         pollfd p{master_, POLLIN, 0};
         if (poll(&p, 1, timeout_ms) <= 0) return false;
@@ -126,6 +193,10 @@ private:
     bool ended_ = false;
     termios before_{};
     std::string drawn_;
+    size_t fed_ = 0, shown_at_ = std::string::npos;
+    std::vector<std::string> screen_;
+    int state_ = 0, row_ = 0, col_ = 0;
+    std::string params_;
 };
 
 struct SignalCase {
@@ -188,7 +259,7 @@ TEST(HostExit, FramesAreSynchronizedUpdatesAndNoneIsLeftOpen) {
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_for("Memory free: ")) << run.drawn();
     std::string drawn = run.drawn();
-    size_t banner = drawn.find("Memory free: ");
+    size_t banner = run.shown_at();
     size_t begin = drawn.rfind(terminal_frame_begin, banner), end = drawn.rfind(terminal_frame_end, banner);
     ASSERT_NE(begin, std::string::npos) << drawn;
     EXPECT_TRUE(end == std::string::npos || end < begin) << "the banner is drawn inside an update";
@@ -257,6 +328,42 @@ TEST(HostExit, AScreenDumpIntoAFifoWithoutAReaderIsSkippedWithANote) {
             EXPECT_EQ(run.errors, note);
         }
     }
+}
+
+// ---- Two ways out at once ----------------------------------------------------
+
+// A restore routine that takes a while and says when it is done; whatever
+// ends the process meanwhile must let it finish.
+void say(const char* text) { (void)!write(2, text, std::strlen(text)); }
+void slow_restore() {
+    say("restore began\n");
+    usleep(300000);
+    say("restore ended\n");
+}
+void on_term(int sig) { host_exit_by_signal(sig); }
+
+TEST(HostExitTogether, ASignalDuringTheRestoresWaitsForThem) {
+    EXPECT_EXIT(
+        {
+            signal(SIGTERM, on_term);
+            register_restore([] {
+                kill(getpid(), SIGTERM);  // arrives in the middle, on this thread
+                slow_restore();
+            });
+            host_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "restore began\nrestore ended\n");
+}
+
+TEST(HostExitTogether, AnExitOnAnotherThreadWaitsForTheRestoresUnderWay) {
+    EXPECT_EXIT(
+        {
+            register_restore(slow_restore);
+            std::thread([] { host_exit(0); }).detach();
+            usleep(50000);
+            host_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "restore began\nrestore ended\n");
 }
 
 }  // namespace

@@ -327,6 +327,19 @@ TEST_F(TerminalHostKeys, InjectedScanCodesLetAHeldModifierGoFirst) {
     EXPECT_EQ(seen.bytes, (Bytes{0x2A, 0x1E, 0x9E, 0xAA, 0x12, 0x92}));
 }
 
+// A key already delivered keeps its modifier releases: stopping the reader
+// forgets the keys still to come, not the Shift of the key it gave.
+TEST_F(TerminalHostKeys, StoppingTheReaderLetsAHeldModifierGo) {
+    Pipe p;
+    start(p);
+    p.write_all("A");
+    deliver();
+    kbd_host_stop();
+    EXPECT_EQ(seen.bytes, (Bytes{0x2A, 0x1E, 0x9E, 0xAA}));
+    inject({0x1E, 0x9E});
+    EXPECT_EQ(seen.bytes, (Bytes{0x2A, 0x1E, 0x9E, 0xAA, 0x1E, 0x9E})) << "the next a is no A";
+}
+
 TEST_F(TerminalHostKeys, CtrlCDuringAKeyWaitIsTheCtrlCKey) {
     Pipe p;
     start(p);
