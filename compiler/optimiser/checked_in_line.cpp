@@ -6,15 +6,15 @@
 #include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/tier_code.h"
+#include "kernel/running_thread.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo::optimiser {
 
 void check_room_for_push() {
     using namespace x86;
-    mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
-    lea(ebx, psp, int32_t(param_stack_size - cell_size));
-    cmp_scaled(ebx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
+    lea(eax, psp, int32_t(param_stack_size - cell_size));
+    cmp_with_address(eax, running_param_top_address());
 }
 
 CheckedInLine::CheckedInLine()

@@ -16,8 +16,9 @@
 namespace kalvo::optimiser {
 
 // The check of i ... m and of a child's head: the room for one push
-// (ESI + 60 above the running thread's stack top), with EAX and EBX; the
-// condition `passes` of slow_path is then Cond::a.
+// (ESI + 60 above the running thread's stack top, read from its copy in
+// kernel/running_thread.h), with EAX alone; the condition `passes` of
+// slow_path is then Cond::a.
 void check_room_for_push();
 
 class CheckedInLine {

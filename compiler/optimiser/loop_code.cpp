@@ -27,6 +27,7 @@
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/tier_code.h"
 #include "compiler/structures.h"
+#include "kernel/running_thread.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo::optimiser {
@@ -137,15 +138,14 @@ bool loop_closed(uint32_t start, bool plus) {
     Patch leave{0, Width::rel32};
     if (plus) {
         bool known = frame_known(), index = index_known(), room = room_followed();
-        mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
-        mov_scaled(ebx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
-        sub_reg(ebx, psp);
-        Patch fine = jcc_forward(Cond::ge, Width::rel8);
+        cmp_with_address(psp, running_param_top_address());
+        Patch fine = jcc_forward(Cond::le, Width::rel8);
         compile_literal(step);
         control_jumps::call_with_offset_to(plus_enddo_routine, start);
         leave = jmp_forward();
         patch(fine, code_here_address());
-        // Only the check's jump, which keeps ECX, EDX and ESI, leads here.
+        // Only the check's jump, which keeps ECX, EDX and ESI (and every
+        // other register), leads here.
         frame_kept(known);
         index_kept(known && index);
         room_kept(room);

@@ -273,9 +273,10 @@ TEST(OptimiserCode, RoomChecksAreMadeOnlyWhereTheStackIsDeeper) {
         s.line("0 ?safe !");
         s.line(definitions.c_str());
         std::string text = listing(s.word("t"));
+        // The check's first instruction: ESI + 60, compared with the stack top.
+        const std::string check = "lea eax,[esi+0x3c]";
         size_t checks = 0;
-        for (size_t at = text.find("lea ebx,[esi+0x3c]"); at != std::string::npos; at = text.find("lea ebx,[esi+0x3c]", at + 1))
-            ++checks;
+        for (size_t at = text.find(check); at != std::string::npos; at = text.find(check, at + 1)) ++checks;
         EXPECT_EQ(checks, c.checks) << c.definition << "\n" << text;
         EXPECT_EQ(s.run_word("t", {}), plain) << c.definition;
     }
