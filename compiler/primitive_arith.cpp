@@ -175,9 +175,7 @@ void divide_top_by(int32_t divisor) {
 // The top cell folded into the one beneath it: lodsd, then op [esi],eax.
 template <Alu op>
 void combine_top_two() {
-    using namespace x86;
-    tier::pop_to_eax();
-    alu(op, dword_at(psp), eax);
+    tier::combine_top_two(op);
 }
 
 void multiply_top_two() {

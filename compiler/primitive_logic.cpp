@@ -53,8 +53,7 @@ void compile_logic() {
             return;
         default:
             compile_safe_prefix(2);
-            tier::pop_to_eax();
-            x86::alu(alu_of[Op], x86::dword_at(x86::psp), x86::eax);
+            tier::combine_top_two(alu_of[Op]);
             return;
     }
 }

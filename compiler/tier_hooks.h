@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "compiler/asm/arithmetic.h"
 #include "compiler/asm/operands.h"
 
 namespace kalvo::tier {
@@ -22,6 +23,9 @@ struct Hooks {
     // A general form about to pop its top operand into EAX: true when the
     // tier took back the push of EAX that was the last code instead.
     bool (*push_taken_back)() = nullptr;
+    // The general form of + - and or xor (op) about to fold the top cell
+    // into the one beneath: true when the tier emitted it.
+    bool (*top_two_combined)(x86::Alu op) = nullptr;
     // The top cell was just stored from EAX (mov [esi],eax, the last code).
     void (*top_stored)() = nullptr;
     // + (subtract false) or - (true) with one literal about to change the
@@ -60,5 +64,9 @@ inline void notify(void (*hook)()) {
 // lodsd, unless the tier takes back the push just compiled, whose value is
 // still in EAX.
 void pop_to_eax();
+
+// op [esi+4] with the top cell, which is popped (lodsd; op [esi],eax),
+// unless the tier emits it.
+void combine_top_two(x86::Alu op);
 
 }  // namespace kalvo::tier

@@ -34,6 +34,9 @@ public:
     // (unknown when the body calls), the index register's (kept only when
     // the body keeps EDX), the call noted for `;`.
     void done(bool body_calls = false, bool body_keeps_index = false);
+    // Where the slow path's call returns, EBX is loaded again with the cell
+    // at this offset from ESI (none when negative): set before slow_path.
+    int32_t cell_after = -1;
 
 private:
     uint32_t start;

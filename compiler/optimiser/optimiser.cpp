@@ -4,6 +4,7 @@
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/codegen.h"
 #include "compiler/compiled_checks.h"
+#include "compiler/optimiser/cell_cache.h"
 #include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/tier_hooks.h"
@@ -34,9 +35,15 @@ void definition_closing() {
     last_call = {0, 0, 0};
 }
 
+void branch_target() {
+    optimiser::forget_frame();
+    optimiser::forget_cell();
+}
+
 void definition_opened() {
     last_call = {0, 0, 0};
     optimiser::forget_frame();
+    optimiser::cells_reset();
     optimiser::loops_reset();
     optimiser::comparisons_reset();
     optimiser::swaps_reset();
@@ -62,6 +69,7 @@ uint32_t code_floor() {
 
 void code_unknown() {
     forget_frame();
+    forget_cell();
     top_reset();
 }
 
@@ -79,8 +87,9 @@ void optimiser_install(bool on) {
     optimiser::loops_install();
     optimiser::ordinary_words_install();
     tier::hooks.definition_opened = definition_opened;
-    tier::hooks.branch_target = optimiser::forget_frame;
+    tier::hooks.branch_target = branch_target;
     tier::hooks.hex_code_closed = optimiser::code_unknown;
+    tier::hooks.top_two_combined = optimiser::combine_in_cell;
     tier::hooks.top_stored = optimiser::top_stored;
     tier::hooks.top_added = optimiser::top_added;
     tier::hooks.swap = optimiser::compile_swap;

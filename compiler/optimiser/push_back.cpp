@@ -8,6 +8,7 @@
 
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/codegen.h"
+#include "compiler/optimiser/cell_cache.h"
 #include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "kernel/system_vars.h"
@@ -36,9 +37,14 @@ bool take_back_push() {
     for (uint32_t n = 0; n < push_size; ++n)
         if (code_byte(here - push_size + n) != push_of_eax[n]) return false;
     bool known = frame_known(), index = index_known(), room = room_followed();
+    int32_t cell;
+    bool cached = cell_cached(cell);
     retract_code_to(here - push_size);
     frame_kept(known);
     push_taken_back(room, index);
+    // A cell beneath the push is 4 bytes nearer ESI now; the pushed one is
+    // not in memory.
+    if (cached && cell >= 4) cell_kept(cell - 4);
     push_end = 0;
     comparisons_reset();  // a dup noted for a fused test is gone
     return true;

@@ -204,7 +204,8 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
          "add DWORD PTR [esi],eax"},
         // A push that the next general form pops at once is not made.
         {": t dup * ;", {7}, {"lods"}, "imul DWORD PTR [esi]"},
-        {": t 0 4 0 do i + loop ;", {}, {"lods"}, "add DWORD PTR [esi],eax"},
+        {": t 0 4 0 do i + loop ;", {}, {"lods"}, "add ebx,eax"},
+        {": t 0 3 0 do 4 0 do i j + + loop loop ;", {}, {}, "add DWORD PTR [esi],eax"},
         {": t over - ;", {3, 10}, {"lods"}, "sub DWORD PTR [esi],eax"},
         // A small definition that cannot fail is copied in line; one with
         // an overflow trap stays a call, as does one that pushes below its
@@ -221,6 +222,15 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": t 3 * 1 + ;", {5}, {"inc DWORD PTR [esi]"}, "inc eax"},
         {": t 7 * 100 - -1 + ;", {-5}, {"sub DWORD PTR [esi]"}, "sub eax,0x64\ndec eax"},
         {": t dup * 0x80000000 + ;", {-9}, {}, "add eax,0x80000000"},
+        // A sum kept on the stack across a loop is kept in EBX as well: the
+        // head loads it, the fold works on it and stores it; a body that
+        // leaves EBX unknown loads it again before the jump back, and a
+        // loop whose body does not use it has nops for the load.
+        {": t 0 5 0 do i 3 * - loop ;", {}, {"sub DWORD PTR [esi],eax"}, "sub ebx,eax\nmov DWORD PTR [esi],ebx"},
+        {": t -1 5 0 do i 1 + xor 9 or loop ;", {}, {}, "xor ebx,eax"},
+        {": t 7 0 5 0 do i + swap loop ;", {}, {}, "mov DWORD PTR [esi],edx\nmov ebx,DWORD PTR [esi]\n"},
+        {": t 5 0 do i drop loop ;", {7}, {"mov ebx,DWORD PTR [esi]\n"}, "nop\nnop"},
+        {": t 0 3 0 do 4 0 do j i + + loop 1 + loop ;", {}, {}, "mov ebx,DWORD PTR [esi]\nlea"},
         // The last word of a definition stays its tail jump.
         {": t rot ;", {1, 2, 3}, {"mov"}, "jmp"},
     };

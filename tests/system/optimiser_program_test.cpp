@@ -32,7 +32,11 @@ class ProgramWriter {
 public:
     // calls_in_loops: loop bodies also call words that yield, run dust
     // under the blocks they read, or leave the index's register behind.
-    explicit ProgramWriter(uint32_t seed, bool calls_in_loops = false) : rng(seed), calls(calls_in_loops) {}
+    // accumulating: loop bodies fold values into the cell beneath them
+    // (a sum kept on the stack across the loop), which the tier keeps in a
+    // register as well.
+    explicit ProgramWriter(uint32_t seed, bool calls_in_loops = false, bool accumulating = false)
+        : rng(seed), calls(calls_in_loops), accumulate(accumulating) {}
 
     std::string next(int number) {
         out.str("");
@@ -94,6 +98,7 @@ public:
 private:
     std::mt19937 rng;
     bool calls;
+    bool accumulate;
     std::ostringstream out;
     int depth = 0;  // cells on the stack at this point of the program
     int loops = 0;  // counted loops of the definition around this point
@@ -124,7 +129,9 @@ private:
                                                    "-3", "-8", "1000", "0x40000000", "-1", "0x80000000"};
         static constexpr const char* compare_with[] = {"0 =", "0 <", "5 <", "-3 >", "7 <>", "0 >=", "1 U<"};
         int kind = pick(0, 9);
-        if (room < 1 || (depth < 10 && kind == 0)) {
+        if (accumulate && loops > 0 && room >= 1 && depth < 10 && chance(60)) {
+            fold_into_top(room);
+        } else if (room < 1 || (depth < 10 && kind == 0)) {
             literal();
         } else if (kind == 1 && depth < 10) {
             if (room >= 2 && chance(50)) word("over", 2, 3);
@@ -180,6 +187,28 @@ private:
         }
     }
 
+    // A value made and folded into the top cell by + - and or xor; now and
+    // then the cells shuffled, the stack grown and shrunk, or a word called
+    // in between.
+    void fold_into_top(int room) {
+        static constexpr const char* values[] = {
+            "i", "i", "i 3 *", "i dup *", "i 1 +", "7", "-1", "2147483647", "0x80000000", "dup", "i h1",
+            "i 7 and va @", "3 va @", "i 63 and vb C@", "i 1 - 2 /", "i negate", "i 5 mod",
+        };
+        static constexpr const char* outer[] = {"j", "i j +", "j i xor", "k", "j 1 +"};
+        static constexpr const char* between[] = {"dup drop", "swap swap", "1 2 ddrop", "0 +", "dup 1 and drop",
+                                                  "h2 i -", "3 over drop drop"};
+        static constexpr const char* ops[] = {"+", "-", "and", "or", "xor"};
+        if (room >= 2 && chance(10)) word("over", 0, 1);
+        else if (loops >= 3 && chance(20)) word(outer[pick(0, 4)], 0, 1);
+        else if (loops >= 2 && chance(25)) word(outer[pick(0, 2)], 0, 1);
+        else word(values[pick(0, int(std::size(values)) - 1)], 0, 1);
+        if (chance(20)) word(between[pick(0, int(std::size(between)) - 1)], 0, 0);
+        if (calls && chance(15)) word(chance(50) ? "h3" : "h4", 0, 0);
+        word(ops[pick(0, 4)], 2, 1);
+        if (chance(10)) word(room >= 2 ? "swap" : "dup xor", 0, 0);
+    }
+
     // Operations that leave the depth as they found it.
     void balanced(int count, int floor, int nesting) {
         int entry = depth;
@@ -207,6 +236,7 @@ private:
     void block(int count, int floor, int nesting) {
         for (int n = 0; n < count; ++n) {
             int kind = nesting > 0 && depth < 9 ? pick(0, 13) : 0;
+            if (accumulate && nesting > 0 && depth < 9 && chance(40)) kind = 8;
             if (kind <= 6) {
                 operation(floor);
             } else if (kind == 7) {
@@ -280,8 +310,8 @@ constexpr int programs_per_shard = 60;
 
 // One shard's programs run in one session with and without -O; on a
 // difference, the first program whose output differs is named.
-void expect_same_with_the_tier(uint32_t seed, bool calls_in_loops, int shard) {
-    ProgramWriter writer(seed + uint32_t(shard), calls_in_loops);
+void expect_same_with_the_tier(uint32_t seed, bool calls_in_loops, int shard, bool accumulating = false) {
+    ProgramWriter writer(seed + uint32_t(shard), calls_in_loops, accumulating);
     std::vector<std::string> programs;
     std::string session = calls_in_loops ? ProgramWriter::call_helpers() : ProgramWriter::helpers();
     for (int n = 0; n < programs_per_shard; ++n) {
@@ -330,6 +360,17 @@ TEST_P(OptimiserDifferentialCalls, RandomProgramsPrintTheSameWithAndWithoutTheTi
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, OptimiserDifferentialCalls, ::testing::Range(0, 3));
+
+// Loop bodies that fold values into a sum kept on the stack, which the
+// tier keeps in EBX across the passes: the overflow traps after + and -,
+// cells shuffled, calls, dust and nested loops in between.
+class OptimiserDifferentialSums : public ::testing::TestWithParam<int> {};
+
+TEST_P(OptimiserDifferentialSums, RandomProgramsPrintTheSameWithAndWithoutTheTier) {
+    expect_same_with_the_tier(0x53554D53u, GetParam() % 2 == 1, GetParam(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, OptimiserDifferentialSums, ::testing::Range(0, 5));
 
 // Sessions whose every report must read the same with the tier: errors in
 // the run-time part of a child that the tier calls in line (the calls
