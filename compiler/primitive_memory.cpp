@@ -98,10 +98,11 @@ void compile_update(Update how) {
 template <Access W>
 void compile_fetch() {
     compile_safe_prefix(1);
-    x86::mov(x86::eax, x86::dword_at(x86::psp));
+    tier::load_top();
     compile_bound_check();
     compile_load(W);
     x86::mov(x86::dword_at(x86::psp), x86::eax);
+    tier::notify(tier::hooks.top_stored);
 }
 
 // A literal before a store stays in place: stores take no folded operand.

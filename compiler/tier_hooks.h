@@ -26,6 +26,9 @@ struct Hooks {
     // The general form of + - and or xor (op) about to fold the top cell
     // into the one beneath: true when the tier emitted it.
     bool (*top_two_combined)(x86::Alu op) = nullptr;
+    // A form about to load the top cell into EAX: true when the tier knows
+    // that EAX holds it at HERE, or emitted its own load.
+    bool (*top_loaded)() = nullptr;
     // The top cell was just stored from EAX (mov [esi],eax, the last code).
     void (*top_stored)() = nullptr;
     // + (subtract false) or - (true) with one literal about to change the
@@ -64,6 +67,9 @@ inline void notify(void (*hook)()) {
 // lodsd, unless the tier takes back the push just compiled, whose value is
 // still in EAX.
 void pop_to_eax();
+
+// mov eax,[esi], unless the tier knows that EAX holds the top cell.
+void load_top();
 
 // op [esi+4] with the top cell, which is popped (lodsd; op [esi],eax),
 // unless the tier emits it.

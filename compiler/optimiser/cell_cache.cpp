@@ -66,6 +66,8 @@ void cell_set(int32_t offset) {
     cell_origin = 0;
 }
 
+void cell_used() { note_use(); }
+
 void cell_kept(int32_t offset) {
     cell_at = code_here_address();
     cell_offset = offset;
@@ -111,7 +113,7 @@ bool combine_in_cell(x86::Alu op) {
     using namespace x86;
     int32_t offset;
     if (!tier_active() || !unchecked() || sys.HexMode || !cell_cached(offset) || offset != 4) return false;
-    note_use();
+    cell_used();
     if (!take_back_push()) lodsd();
     bool known = frame_known(), index = index_known(), room = room_followed();
     alu(op, cell_reg, eax);

@@ -26,6 +26,9 @@ inline constexpr x86::Reg cell_reg = x86::ebx;
 bool cell_cached(int32_t& offset);
 // EBX holds the cell at `offset` from ESI at HERE.
 void cell_set(int32_t offset);
+// The code about to be emitted reads EBX as cell_cached() found it: a loop
+// head whose load it comes from keeps the load.
+void cell_used();
 // EBX holds the cell at `offset` at HERE, as it did before the tier's code
 // just emitted (which keeps EBX, or loads it again where it calls).
 void cell_kept(int32_t offset);

@@ -67,6 +67,14 @@ uint32_t code_floor() {
     return barrier > floor ? barrier : floor;
 }
 
+bool last_code_is(uint32_t end, const uint8_t* bytes, uint32_t size) {
+    uint32_t here = code_here_address();
+    if (end == 0 || end != here || here < code_floor() + size) return false;
+    for (uint32_t n = 0; n < size; ++n)
+        if (code_byte(here - size + n) != bytes[n]) return false;
+    return true;
+}
+
 void code_unknown() {
     forget_frame();
     forget_cell();
@@ -91,6 +99,7 @@ void optimiser_install(bool on) {
     tier::hooks.hex_code_closed = optimiser::code_unknown;
     tier::hooks.top_two_combined = optimiser::combine_in_cell;
     tier::hooks.top_stored = optimiser::top_stored;
+    tier::hooks.top_loaded = optimiser::top_loaded;
     tier::hooks.top_added = optimiser::top_added;
     tier::hooks.swap = optimiser::compile_swap;
     tier::hooks.slash = optimiser::compile_slash;

@@ -15,6 +15,9 @@ bool unchecked();
 // The lowest address that the tier may look back at: the definition's
 // start or the newest branch target (OptBarrier).
 uint32_t code_floor();
+// Whether the code that ended at `end` is the last code, after the floor,
+// and is `size` bytes of `bytes`.
+bool last_code_is(uint32_t end, const uint8_t* bytes, uint32_t size);
 // After hex code: nothing that the tier knows of the registers holds.
 void code_unknown();
 
@@ -54,12 +57,17 @@ void copy_pushed(uint32_t start, uint32_t depth);
 // it at once takes it from EAX instead.
 void push_made();
 bool take_back_push();
+// Whether the push of EAX is the last code, after the newest branch target.
+bool pushed_top_in_eax();
 void pushes_reset();
 
 // The top cell in EAX after the store that ends a multiplication
 // (top_in_eax.cpp): + and - with a literal work on EAX and store it again.
 void top_stored();
 bool top_added(int32_t value, bool subtract);
+// Before a form's load of the top cell into EAX: true when EAX holds it at
+// HERE (or the tier emitted mov eax,ebx).
+bool top_loaded();
 void top_reset();
 
 }  // namespace kalvo::optimiser

@@ -28,14 +28,11 @@ void pushes_reset() { push_end = 0; }
 
 void push_made() { push_end = unchecked() ? code_here_address() : 0; }
 
+bool pushed_top_in_eax() { return last_code_is(push_end, push_of_eax, push_size); }
+
 bool take_back_push() {
     uint32_t here = code_here_address();
-    if (!tier_active() || !unchecked() || sys.HexMode || push_end == 0 || push_end != here) return false;
-    uint32_t floor = definition_code_start();
-    if (sys.CodeBase + sys.OptBarrier > floor) floor = sys.CodeBase + sys.OptBarrier;
-    if (here < floor + push_size) return false;
-    for (uint32_t n = 0; n < push_size; ++n)
-        if (code_byte(here - push_size + n) != push_of_eax[n]) return false;
+    if (!tier_active() || !unchecked() || sys.HexMode || !pushed_top_in_eax()) return false;
     bool known = frame_known(), index = index_known(), room = room_followed();
     int32_t cell;
     bool cached = cell_cached(cell);

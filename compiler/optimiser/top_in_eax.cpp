@@ -1,7 +1,10 @@
 // The top cell in EAX as well. A multiplication ends by storing EAX into
 // the top cell; a + or - with a literal that follows at once adds to EAX
 // and stores it again, instead of changing the cell in memory just
-// written (which the processor reads back only after the store). The
+// written (which the processor reads back only after the store). A form
+// that begins by loading the top cell into EAX leaves the load out where
+// EAX holds it already: after a push or a store of EAX, or from EBX where
+// that holds the top cell (cell_cache.h). The
 // flags are those of the default form's inc, dec, add or sub, so the
 // overflow trap that may follow tests the same; the cell holds the same
 // value whenever anything else can see it.
@@ -10,6 +13,7 @@
 #include "compiler/asm/arithmetic.h"
 #include "compiler/asm/moves.h"
 #include "compiler/buffer/code_buffer.h"
+#include "compiler/optimiser/cell_cache.h"
 #include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/tier_code.h"
@@ -30,14 +34,30 @@ void top_reset() { stored_at = 0; }
 
 void top_stored() { stored_at = tier_active() && !sys.HexMode ? code_here_address() : 0; }
 
+namespace {
+
+bool stored_top_in_eax() { return last_code_is(stored_at, store_of_eax, store_size); }
+
+}  // namespace
+
+bool top_loaded() {
+    using namespace x86;
+    if (!tier_active() || sys.HexMode) return false;
+    // The push or the store of EAX just compiled, with no branch target
+    // since: EAX holds the top cell on every path here.
+    if (pushed_top_in_eax() || stored_top_in_eax()) return true;
+    int32_t offset;
+    if (!cell_cached(offset) || offset != 0) return false;
+    cell_used();
+    mov(eax, cell_reg);
+    return true;
+}
+
 bool top_added(int32_t value, bool subtract) {
     using namespace x86;
     uint32_t here = code_here_address();
-    if (!tier_active() || sys.HexMode || stored_at == 0 || stored_at != here) return false;
     // No branch target since the store: every path here has the top in EAX.
-    if (here < code_floor() + store_size) return false;
-    for (uint32_t n = 0; n < store_size; ++n)
-        if (code_byte(here - store_size + n) != store_of_eax[n]) return false;
+    if (!tier_active() || sys.HexMode || !stored_top_in_eax()) return false;
     bool known = frame_known(), index = index_known(), room = room_followed();
     retract_code_to(here - store_size);
     // The default form's choice of instruction, on EAX.

@@ -231,6 +231,13 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": t 7 0 5 0 do i + swap loop ;", {}, {}, "mov DWORD PTR [esi],edx\nmov ebx,DWORD PTR [esi]\n"},
         {": t 5 0 do i drop loop ;", {7}, {"mov ebx,DWORD PTR [esi]\n"}, "nop\nnop"},
         {": t 0 3 0 do 4 0 do j i + + loop 1 + loop ;", {}, {}, "mov ebx,DWORD PTR [esi]\nlea"},
+        // A form that begins by loading the top cell takes it from EAX after
+        // a push or a store of EAX, or from EBX where that holds it; a
+        // variable's head is its push alone.
+        {": t 3 * dup + ;", {5}, {"lods"}, "imul eax,eax,0x3\nmov DWORD PTR [esi],eax\nadd DWORD PTR [esi],eax"},
+        {": t 5 0 do dup 3 * + loop ;", {2}, {}, "mov eax,ebx\nsub esi,0x4"},
+        {"variable v 9 v ! : t 0 3 0 do i drop v @ 1 + + loop ;", {}, {"v", "mov eax,DWORD PTR [esi]\nmov eax,DWORD PTR [eax]"},
+         "mov eax,DWORD PTR [eax]\ninc eax"},
         // The last word of a definition stays its tail jump.
         {": t rot ;", {1, 2, 3}, {"mov"}, "jmp"},
     };

@@ -82,7 +82,7 @@ public:
     // that reads its caller's loop index; a cell array and a byte array,
     // whose children the tier calls in line.
     static std::string helpers() {
-        return ": h1 dup 3 + swap - ; : h2 i + ;\n"
+        return ": h1 dup 3 + swap - ; : h2 i + ; variable vv 5 vv !\n"
                ": arr build> allot drop does> swap 4 * + ; 16 arr va\n"
                ": barr build> ballot drop does> + ; 64 barr vb\n";
     }
@@ -193,7 +193,8 @@ private:
     void fold_into_top(int room) {
         static constexpr const char* values[] = {
             "i", "i", "i 3 *", "i dup *", "i 1 +", "7", "-1", "2147483647", "0x80000000", "dup", "i h1",
-            "i 7 and va @", "3 va @", "i 63 and vb C@", "i 1 - 2 /", "i negate", "i 5 mod",
+            "i 7 and va @", "3 va @", "i 63 and vb C@", "i 1 - 2 /", "i negate", "i 5 mod", "vv @",
+            "i vv ! vv @ 1 +", "dup 3 * 2 /",
         };
         static constexpr const char* outer[] = {"j", "i j +", "j i xor", "k", "j 1 +"};
         static constexpr const char* between[] = {"dup drop", "swap swap", "1 2 ddrop", "0 +", "dup 1 and drop",
