@@ -21,6 +21,7 @@
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/defining_words.h"
 #include "compiler/optimiser/checked_in_line.h"
+#include "compiler/optimiser/element_access.h"
 #include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/register_use.h"
@@ -73,6 +74,7 @@ bool inline_child_call(uint32_t target) {
         return false;
     uint32_t run_time = 0;
     is_near_call(target + tail_call, run_time);
+    if (inline_element_access(run_time, addr_field)) return true;
     uint32_t copied = copyable_routine_length(run_time, max_copied);
     // A part that only returns (a variable's, a created word's): the
     // head's push is all.

@@ -198,7 +198,13 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": t mod 0 + ;", {-17, 5}, {}, "idiv ebx"},
         {": t /mod 0 + ;", {17, -5}, {}, "idiv ebx"},
         // A child's head through its record, its run-time part copied.
-        {": a build> allot drop does> swap 4 * + ; 4 a v : t 7 2 v ! 2 v @ ;", {}, {}, "shl DWORD PTR [esi],0x2"},
+        {": a build> allot drop does> swap 1 + 4 * + ; 4 a v : t 7 2 v ! 2 v @ ;", {}, {}, "shl DWORD PTR [esi],0x2"},
+        // A cell array's element: the address made in EAX, the index
+        // scaled; a literal index folded.
+        {": a build> allot drop does> swap 4 * + ; 4 a v : t 7 2 v ! v @ ;", {1}, {"v"}, "shl eax,0x2\nadd eax,DWORD PTR [edi+"},
+        {": a build> allot drop does> swap 4 * + ; 4 a v : t 7 2 v ! 2 v @ ;", {}, {"v", "shl"}, "add eax,0x8\nsub esi,0x4"},
+        {": a build> allot drop does> swap 12 * + ; 48 a v : t 7 over v ! v @ ;", {2}, {"v"}, "imul eax,eax,0xc"},
+        {": a build> allot drop does> swap + ; 8 a v : t 9 over v ! v @ ;", {3}, {"v"}, "add eax,DWORD PTR [edi+"},
         // One that pops the address first takes it in EAX, never pushed.
         {": b build> ballot drop does> + ; 8 b w : t 7 2 w C! 2 w C@ ;", {}, {"mov DWORD PTR [esi],eax\nlods"},
          "add DWORD PTR [esi],eax"},

@@ -84,7 +84,8 @@ public:
     static std::string helpers() {
         return ": h1 dup 3 + swap - ; : h2 i + ; variable vv 5 vv !\n"
                ": arr build> allot drop does> swap 4 * + ; 16 arr va\n"
-               ": barr build> ballot drop does> + ; 64 barr vb\n";
+               ": barr build> ballot drop does> + ; 64 barr vb\n"
+               ": arr8 build> allot drop does> swap 8 * + ; 16 arr8 v8 : arr1 build> allot drop does> swap + ; 40 arr1 v1\n";
     }
 
     // With calls in loops: a word that yields to the other threads, one
@@ -194,7 +195,8 @@ private:
         static constexpr const char* values[] = {
             "i", "i", "i 3 *", "i dup *", "i 1 +", "7", "-1", "2147483647", "0x80000000", "dup", "i h1",
             "i 7 and va @", "3 va @", "i 63 and vb C@", "i 1 - 2 /", "i negate", "i 5 mod", "vv @",
-            "i vv ! vv @ 1 +", "dup 3 * 2 /",
+            "i vv ! vv @ 1 +", "dup 3 * 2 /", "i 7 and v8 @", "5 v8 @", "dup dup 7 and v8 ! i 7 and v8 @",
+            "i 31 and v1 @", "dup dup 15 and v1 ! 3 v1 @",
         };
         static constexpr const char* outer[] = {"j", "i j +", "j i xor", "k", "j 1 +"};
         static constexpr const char* between[] = {"dup drop", "swap swap", "1 2 ddrop", "0 +", "dup 1 and drop",
