@@ -11,8 +11,8 @@ void pop_to_eax() {
     if (!hooks.push_taken_back || !hooks.push_taken_back()) x86::lodsd();
 }
 
-void load_top() {
-    if (!hooks.top_loaded || !hooks.top_loaded()) x86::mov(x86::eax, x86::dword_at(x86::psp));
+void load_cell(int32_t offset) {
+    if (!hooks.cell_loaded || !hooks.cell_loaded(offset)) x86::mov(x86::eax, x86::dword_at(x86::psp, offset));
 }
 
 void combine_top_two(x86::Alu op) {

@@ -5,7 +5,9 @@
 #include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/register_use.h"
+#include "compiler/optimiser/tier_code.h"
 #include "kernel/system_vars.h"
+#include "platform/process/stack_arena.h"
 
 namespace kalvo::optimiser {
 namespace {
@@ -44,6 +46,20 @@ bool take_use(uint32_t load) {
     return used_overflow;
 }
 
+// The begin loops of the open definition whose start follows a load of
+// EBX: the start and the load.
+struct BeginHead {
+    uint32_t start, load;
+};
+constexpr uint32_t max_begins = 64;
+BeginHead begins[max_begins];
+uint32_t begin_count = 0;
+uint32_t pending_start = 0, pending_load = 0;
+
+// A store through EDX whose cell the tier keeps: its offset after the
+// store, or -1.
+int32_t store_cell = -1;
+
 }  // namespace
 
 bool cell_cached(int32_t& offset) {
@@ -77,6 +93,9 @@ void cells_reset() {
     forget_cell();
     used_count = 0;
     used_overflow = false;
+    begin_count = 0;
+    pending_start = 0;
+    store_cell = -1;
 }
 
 void forget_cell() {
@@ -107,6 +126,65 @@ void cell_at_loop_end(uint32_t load) {
     index_kept(index);
     room_kept(room);
     cell_set(0);
+}
+
+
+void begin_opened() {
+    pending_start = 0;
+    if (!tier_active() || !unchecked() || sys.HexMode || begin_count == max_begins) return;
+    // The start's code is new code: the load may lie before it, on the
+    // path from above only.
+    pending_load = load_cell_at_loop_head();
+    pending_start = code_here_address();
+}
+
+void begin_reached() {
+    if (pending_start == 0 || pending_start != code_here_address()) return;
+    begins[begin_count++] = {pending_start, pending_load};
+    cell_set(0);
+    cell_origin = pending_load;
+    pending_start = 0;
+}
+
+void jumping_back(uint32_t target) {
+    // The control words give positions in the code area.
+    target += sys.CodeBase;
+    for (uint32_t n = begin_count; n-- > 0;) {
+        if (begins[n].start != target) continue;
+        uint32_t load = begins[n].load;
+        begins[n] = begins[--begin_count];
+        if (tier_active()) cell_at_loop_end(load);
+        return;
+    }
+}
+
+x86::Reg store_address(uint32_t bytes) {
+    store_cell = -1;
+    int32_t offset;
+    // The address in EAX now, the value at ESI: after the store's lodsd the
+    // cell lies 4 bytes nearer ESI (the value itself is not kept).
+    if (!tier_active() || !unchecked() || sys.HexMode || bytes == 0 || !cell_cached(offset) || offset < 4)
+        return x86::ebx;
+    store_cell = offset - 4;
+    return x86::edx;
+}
+
+void stored() {
+    using namespace x86;
+    int32_t cell = store_cell;
+    store_cell = -1;
+    if (cell < 0) return;
+    // A store among the stacks (which no word's address reaches, but a
+    // computed one could) may have changed the cell: loaded again then.
+    bool known = frame_known();
+    alu(Alu::sub, edx, int32_t(platform::stack_arena_base));
+    alu(Alu::cmp, edx, int32_t(platform::stack_arena_size));
+    uint32_t skip = code_here_address();
+    jmp_over_unless_below(0);
+    mov(cell_reg, dword_at(psp, cell));
+    rewrite_code_byte(skip + 1, uint8_t(code_here_address() - (skip + 2)));
+    frame_kept(known);
+    cell_kept(cell);
 }
 
 bool combine_in_cell(x86::Alu op) {

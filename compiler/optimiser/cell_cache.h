@@ -44,6 +44,22 @@ uint32_t load_cell_at_loop_head();
 // back finds EBX holding the top cell on every path.
 void cell_at_loop_end(uint32_t load);
 
+// A begin loop's start, as for a do loop's head: begin_opened emits the
+// load before the start is marked, begin_reached (at the branch target)
+// makes EBX known there; jumping_back before the jump back of again,
+// until or repeat to the start `target` (a position in the code area, as
+// the control words keep it).
+void begin_opened();
+void begin_reached();
+void jumping_back(uint32_t target);
+
+// !, C! and W! where EBX holds a cell: the address goes into EDX instead
+// (the register to use is returned), and after the store, should its
+// address lie among the threads' stacks, EBX is loaded again from the
+// cell.
+x86::Reg store_address(uint32_t bytes);
+void stored();
+
 // The general form of + - and or xor where EBX holds the second cell:
 // the operation on EBX, stored into the cell (lodsd, op ebx,eax, mov
 // [esi],ebx; without the lodsd when the push of EAX just compiled is taken

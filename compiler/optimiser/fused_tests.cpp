@@ -17,6 +17,7 @@
 #include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/tier_code.h"
+#include "compiler/tier_hooks.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo::optimiser {
@@ -87,7 +88,7 @@ bool fuse_bit_test(x86::Cond& jump_when_false) {
     if (!dup_and_length(here, mask)) return false;
     retract_code_to(last_dup.start);
     bool known = frame_known();
-    mov(eax, dword_at(psp));
+    tier::load_top();
     test_imm(eax, mask);
     frame_kept(known);
     jump_when_false = Cond::e;
@@ -106,7 +107,7 @@ bool fuse_flag_test(x86::Cond& jump_when_false) {
     bool known = frame_known();
     if (copy) {
         // dup 5 < if: the top cell compared where it is.
-        mov(eax, dword_at(psp));
+        tier::load_top();
         cmp_imm(eax, last.value);
     } else if (last.literal) {
         lodsd();

@@ -38,6 +38,7 @@ void definition_closing() {
 void branch_target() {
     optimiser::forget_frame();
     optimiser::forget_cell();
+    optimiser::begin_reached();
 }
 
 void definition_opened() {
@@ -99,7 +100,11 @@ void optimiser_install(bool on) {
     tier::hooks.hex_code_closed = optimiser::code_unknown;
     tier::hooks.top_two_combined = optimiser::combine_in_cell;
     tier::hooks.top_stored = optimiser::top_stored;
-    tier::hooks.top_loaded = optimiser::top_loaded;
+    tier::hooks.cell_loaded = optimiser::cell_loaded;
+    tier::hooks.begin_opened = optimiser::begin_opened;
+    tier::hooks.jumping_back = optimiser::jumping_back;
+    tier::hooks.store_address = optimiser::store_address;
+    tier::hooks.stored = optimiser::stored;
     tier::hooks.top_added = optimiser::top_added;
     tier::hooks.swap = optimiser::compile_swap;
     tier::hooks.slash = optimiser::compile_slash;

@@ -65,9 +65,9 @@ void pushes_reset();
 // (top_in_eax.cpp): + and - with a literal work on EAX and store it again.
 void top_stored();
 bool top_added(int32_t value, bool subtract);
-// Before a form's load of the top cell into EAX: true when EAX holds it at
-// HERE (or the tier emitted mov eax,ebx).
-bool top_loaded();
+// Before a form's load of the cell at `offset` into EAX: true when EAX
+// holds it at HERE (or the tier emitted mov eax,ebx).
+bool cell_loaded(int32_t offset);
 void top_reset();
 
 }  // namespace kalvo::optimiser

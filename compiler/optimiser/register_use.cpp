@@ -83,6 +83,15 @@ uint32_t safe_length(uint32_t at, uint32_t& jump_to, Track& t) {
         }
         case 0x0F: {
             uint8_t op2 = code_byte(at + 1);
+            // A near conditional jump changes nothing on the way on. One
+            // forward inside the stretch is followed as a short one is; one
+            // back or out of it (if's, while's, until's) leads to a branch
+            // target, where nothing is trusted, or to a loop's start.
+            if (op2 >= 0x80 && op2 <= 0x8F) {
+                uint32_t target = at + 6 + code_dword(at + 2);
+                if (target > at + 6) jump_to = target;
+                return 6;
+            }
             if (op2 != 0xB6 && op2 != 0xB7) return 0;  // movzx
             ModRM m = decode_modrm(at + 2);
             return t.may_write(m.reg) ? 2 + m.length : 0;
@@ -292,6 +301,9 @@ bool stretch_keeps(uint32_t from, uint32_t to, Track& t) {
         int32_t esi_before = t.esi;
         uint32_t length = safe_length(at, jump_to, t);
         if (length == 0 || at + length > to) return false;
+        // A near jump beyond the stretch leaves it (its target is another
+        // path's concern); a short one may not.
+        if (jump_to > to && code_byte(at) == 0x0F) jump_to = 0;
         if (jump_to && jump_to > to) return false;
         if (t.follow_esi && t.esi != esi_before && at < furthest_jump) return false;
         if (jump_to > furthest_jump) furthest_jump = jump_to;

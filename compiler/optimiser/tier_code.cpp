@@ -149,4 +149,9 @@ void jmp_over(uint8_t bytes) {
     emit_byte(bytes);
 }
 
+void jmp_over_unless_below(uint8_t bytes) {
+    emit_byte(0x73);
+    emit_byte(bytes);
+}
+
 }  // namespace kalvo::optimiser

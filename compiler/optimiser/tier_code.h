@@ -44,7 +44,8 @@ void add_load(x86::Reg dst, x86::Reg base, int32_t disp);
 void sub_load(x86::Reg dst, x86::Reg base, int32_t disp);
 // call r32
 void call_reg(x86::Reg r);
-// jmp over the next `bytes` bytes (rel8)
+// jmp over the next `bytes` bytes (rel8); jae over them
 void jmp_over(uint8_t bytes);
+void jmp_over_unless_below(uint8_t bytes);
 
 }  // namespace kalvo::optimiser

@@ -40,14 +40,14 @@ bool stored_top_in_eax() { return last_code_is(stored_at, store_of_eax, store_si
 
 }  // namespace
 
-bool top_loaded() {
+bool cell_loaded(int32_t offset) {
     using namespace x86;
     if (!tier_active() || sys.HexMode) return false;
     // The push or the store of EAX just compiled, with no branch target
     // since: EAX holds the top cell on every path here.
-    if (pushed_top_in_eax() || stored_top_in_eax()) return true;
-    int32_t offset;
-    if (!cell_cached(offset) || offset != 0) return false;
+    if (offset == 0 && (pushed_top_in_eax() || stored_top_in_eax())) return true;
+    int32_t cached;
+    if (!cell_cached(cached) || cached != offset) return false;
     cell_used();
     mov(eax, cell_reg);
     return true;

@@ -281,7 +281,8 @@ TEST(OptimiserCode, RoomChecksAreMadeOnlyWhereTheStackIsDeeper) {
         {": t 0 3 0 do 4 0 do i j xor j + + loop loop ;", 2},            // i, then j deeper; the second j not
         {": t 0 3 0 do 4 0 do i j + j + i + + loop loop ;", 2},
         {": t 0 3 0 do 4 0 do i j + h j + + loop loop ;", 3},            // the call: j checked again
-        {": t 0 3 0 do 4 0 do i j + if j + then j + loop loop ;", 4},   // after if and then: again
+        {": t 0 3 0 do 4 0 do i j + if j + then j + loop loop ;", 3},   // after then (a branch target): again
+        {": t 0 3 0 do 4 0 do i j + if then j + loop loop ;", 3},
         {": t 0 3 0 do 4 0 do i dup j + * + loop loop ;", 2},            // dup deeper: j checked
     };
     for (const Case& c : cases) {

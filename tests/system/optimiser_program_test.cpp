@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/machine.h"
+#include "platform/process/stack_arena.h"
 #include "tests/support/run_program.h"
 #include "tests/support/transcript.h"
 
@@ -425,6 +427,35 @@ TEST(OptimisedCalls, ReportTheSameAsTheDefaultCode) {
         "-1 ?iarithoverflow ! : tm 3 * 1 + 2 + ; : tn dup * 0x7FFFFFFF - 2 - ; 0 ?iarithoverflow !\n"
         "715827881 tm . 5 tn .\n715827882 tm\n46341 tn\n0 tn\n";
     expect_same_reports(session, "Calls: big at2 interpret");
+}
+
+// A sum kept on the stack across a do or begin loop, which the tier keeps
+// in EBX as well, follows every change made to its cell: a store through
+// the cell's own address (the first cell of an empty stack of thread 0),
+// a word that changes EBX, hex code that does, an if inside, the overflow
+// trap, dust; every kind of begin loop and the local counter loop.
+TEST(OptimisedLoops, SumsKeptInARegisterFollowEveryChange) {
+    char first_cell[16];
+    std::snprintf(first_cell, sizeof first_cell, "%u",
+                  unsigned(kalvo::platform::stack_arena_base + kalvo::platform::arena_page + kalvo::param_stack_size - 4));
+    std::string cell = first_cell;
+    const std::string session = ProgramWriter::call_helpers() +
+        "0 ?safe ! : h 0 7 vb C! ;\n"
+        ": s1 0 3 0 do 999 " + cell + " ! dup + loop ; s1 .S depth drops\n"
+        ": s2 0 3 0 do 999 " + cell + " C! dup + loop ; s2 .S depth drops\n"
+        ": s3 0 3 0 do 70000 " + cell + " W! i + dup + loop ; s3 .S depth drops\n"
+        ": s4 0 5 0 do i + dup h + loop ; s4 .S depth drops\n"
+        ": s5 1 5 0 do dup + [[ 31 DB ]] i + loop ; s5 .S depth drops\n"
+        ": s6 0 9 0 do i 3 and if i + else dup + then i xor loop ; s6 .S depth drops\n"
+        ": s7 1 begin dup + dup h 1000 > until ; s7 .S depth drops\n"
+        ": s8 1 begin dup 500 < while dup + h 1 + repeat ; s8 .S depth drops\n"
+        ": s9 3 begin dup + dup 100 > if exit then h4 1 - again ; s9 .S depth drops\n"
+        ": s10 4 1loc !0 1 begin dup + h 3 + loop0 ; s10 .S depth drops\n"
+        ": s11 5 1loc !0 2 begin dup + [[ 31 DB ]] 1 xor loop0 ; s11 .S depth drops\n"
+        ": s12 0 4 0 do 999 " + cell + " ! 3 0 do j + dup + loop loop ; s12 .S depth drops\n"
+        "-1 ?iarithoverflow ! : s13 2147483600 10 0 do i 7 * + loop ; : s14 1 begin dup + again ; 0 ?iarithoverflow !\n"
+        "s13\ns14\n";
+    expect_same_reports(session, "Integer arithmetic overflow");
 }
 
 // A +loop with a literal step checks that its step is on the stack in
