@@ -45,6 +45,9 @@ struct Hooks {
     // + (subtract false) or - (true) with one literal about to change the
     // top cell: true when the tier emitted it.
     bool (*top_added)(int32_t value, bool subtract) = nullptr;
+    // and, or, xor (op) with one literal about to change the top cell:
+    // true when the tier emitted it.
+    bool (*top_logic)(x86::Alu op, int32_t value) = nullptr;
     // swap and / in compile state: true when the tier emitted them.
     bool (*swap)() = nullptr;
     bool (*slash)() = nullptr;

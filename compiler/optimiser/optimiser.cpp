@@ -106,6 +106,7 @@ void optimiser_install(bool on) {
     tier::hooks.store_address = optimiser::store_address;
     tier::hooks.stored = optimiser::stored;
     tier::hooks.top_added = optimiser::top_added;
+    tier::hooks.top_logic = optimiser::top_logic;
     tier::hooks.swap = optimiser::compile_swap;
     tier::hooks.slash = optimiser::compile_slash;
     tier::hooks.comparison = optimiser::comparison_emitted;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "compiler/asm/arithmetic.h"
 #include "compiler/asm/operands.h"
 
 namespace kalvo::optimiser {
@@ -52,6 +53,9 @@ void comparison_emitted(uint32_t start, x86::Cond skip_when_false, bool literal,
 bool fuse_flag_test(x86::Cond& jump_when_false);
 void comparisons_reset();
 void copy_pushed(uint32_t start, uint32_t depth);
+// Whether a dup noted for a fused test is the last code (dup 1 and if
+// tests the bits in place).
+bool dup_is_last_code();
 
 // Pushes of EAX as the last code (push_back.cpp): a general form that pops
 // it at once takes it from EAX instead.
@@ -65,6 +69,7 @@ void pushes_reset();
 // (top_in_eax.cpp): + and - with a literal work on EAX and store it again.
 void top_stored();
 bool top_added(int32_t value, bool subtract);
+bool top_logic(x86::Alu op, int32_t value);
 // Before a form's load of the cell at `offset` into EAX: true when EAX
 // holds it at HERE (or the tier emitted mov eax,ebx).
 bool cell_loaded(int32_t offset);

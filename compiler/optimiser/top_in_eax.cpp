@@ -1,5 +1,6 @@
-// The top cell in EAX as well. A multiplication ends by storing EAX into
-// the top cell; a + or - with a literal that follows at once adds to EAX
+// The top cell in EAX as well. A multiplication or a fetch ends by storing
+// EAX into the top cell, a push of EAX by storing it into the new top
+// cell; a + - and or xor with a literal that follows at once works on EAX
 // and stores it again, instead of changing the cell in memory just
 // written (which the processor reads back only after the store). A form
 // that begins by loading the top cell into EAX leaves the load out where
@@ -53,23 +54,48 @@ bool cell_loaded(int32_t offset) {
     return true;
 }
 
-bool top_added(int32_t value, bool subtract) {
+namespace {
+
+// op on the top cell, which EAX holds: the store of EAX into it (or the
+// store that ends a push of EAX) taken back, `op` emitted on EAX, and EAX
+// stored again. The registers the tier follows are kept.
+template <typename Op>
+bool on_top_in_eax(Op op) {
     using namespace x86;
     uint32_t here = code_here_address();
-    // No branch target since the store: every path here has the top in EAX.
-    if (!tier_active() || sys.HexMode || !stored_top_in_eax()) return false;
+    // No branch target since the store or the push: every path here has
+    // the top in EAX.
+    if (!tier_active() || sys.HexMode || !(stored_top_in_eax() || pushed_top_in_eax())) return false;
     bool known = frame_known(), index = index_known(), room = room_followed();
+    int32_t cell;
+    bool cached = cell_cached(cell);
     retract_code_to(here - store_size);
-    // The default form's choice of instruction, on EAX.
-    if (subtract ? value == -1 : value == 1) inc_reg(eax);
-    else if (subtract ? value == 1 : value == -1) dec(eax);
-    else alu(subtract ? Alu::sub : Alu::add, eax, value);
+    op();
     mov(dword_at(psp), eax);
     frame_kept(known);
     index_kept(index);
     room_kept(room);
+    if (cached && cell > 0) cell_kept(cell);
     stored_at = code_here_address();
     return true;
+}
+
+}  // namespace
+
+bool top_added(int32_t value, bool subtract) {
+    using namespace x86;
+    // The default form's choice of instruction, on EAX: the flags that the
+    // overflow trap tests are the same.
+    return on_top_in_eax([&] {
+        if (subtract ? value == -1 : value == 1) inc_reg(eax);
+        else if (subtract ? value == 1 : value == -1) dec(eax);
+        else alu(subtract ? Alu::sub : Alu::add, eax, value);
+    });
+}
+
+bool top_logic(x86::Alu op, int32_t value) {
+    if (op == x86::Alu::and_ && dup_is_last_code()) return false;
+    return on_top_in_eax([&] { x86::alu(op, x86::eax, value); });
 }
 
 }  // namespace kalvo::optimiser

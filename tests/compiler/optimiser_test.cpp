@@ -244,6 +244,12 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": t 5 0 do dup 3 * + loop ;", {2}, {}, "mov eax,ebx\nsub esi,0x4"},
         {"variable v 9 v ! : t 0 3 0 do i drop v @ 1 + + loop ;", {}, {"v", "mov eax,DWORD PTR [esi]\nmov eax,DWORD PTR [eax]"},
          "mov eax,DWORD PTR [eax]\ninc eax"},
+        // + - and or xor with a literal after a push of EAX work on EAX; a
+        // dup before an and that a test consumes stays for the bit test.
+        {": t 0 4 0 do i 1 + + loop ;", {}, {"inc DWORD PTR [esi]"}, "sub esi,0x4\ninc eax\nmov DWORD PTR [esi],eax"},
+        {": t 0 4 0 do i 6 xor 3 and + loop ;", {}, {"xor DWORD PTR [esi]"}, "xor eax,0x6\nand eax,0x3"},
+        {": t dup 1 and if 5 then ;", {3}, {"and eax,0x1"}, "test eax,0x1"},
+        {"-1 ?iarithoverflow ! : t 0 3 0 do i 5 + + loop ; 0 ?iarithoverflow !", {}, {}, "add eax,0x5\nmov DWORD PTR [esi],eax\ninto"},
         // The last word of a definition stays its tail jump.
         {": t rot ;", {1, 2, 3}, {"mov"}, "jmp"},
     };
