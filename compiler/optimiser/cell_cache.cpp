@@ -114,9 +114,10 @@ uint32_t load_cell_at_loop_head() {
 void cell_at_loop_end(uint32_t load) {
     int32_t offset;
     if (!take_use(load)) {
-        // mov ebx,[esi] is two bytes.
+        // mov ebx,[esi] is two bytes. EBX holds nothing known then.
         rewrite_code_byte(load, 0x90);
         rewrite_code_byte(load + 1, 0x90);
+        forget_cell();
         return;
     }
     if (cell_cached(offset) && offset == 0) return;

@@ -453,6 +453,16 @@ TEST(OptimisedLoops, SumsKeptInARegisterFollowEveryChange) {
         ": s10 4 1loc !0 1 begin dup + h 3 + loop0 ; s10 .S depth drops\n"
         ": s11 5 1loc !0 2 begin dup + [[ 31 DB ]] 1 xor loop0 ; s11 .S depth drops\n"
         ": s12 0 4 0 do 999 " + cell + " ! 3 0 do j + dup + loop loop ; s12 .S depth drops\n"
+        // Loops whose bodies leave the cell alone and do not use it: after
+        // them EBX holds nothing (the first one long enough for a near jump
+        // back).
+        ": s15 21 begin" + [] {
+            std::string body;
+            for (int n = 0; n < 16; ++n) body += " 0 drop";
+            return body;
+        }() + " 1 until dup + ; s15 .S depth drops\n"
+        ": s16 21 3 1loc !0 begin 0 drop loop0 dup + ; s16 .S depth drops\n"
+        ": s17 21 3 0 do 0 drop loop dup + ; s17 .S depth drops\n"
         "-1 ?iarithoverflow ! : s13 2147483600 10 0 do i 7 * + loop ; : s14 1 begin dup + again ; 0 ?iarithoverflow !\n"
         "s13\ns14\n";
     expect_same_reports(session, "Integer arithmetic overflow");
