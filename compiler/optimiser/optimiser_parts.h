@@ -69,6 +69,9 @@ void pushes_reset();
 // (top_in_eax.cpp): + and - with a literal work on EAX and store it again.
 void top_stored();
 bool top_added(int32_t value, bool subtract);
+// Whether the store of EAX into the top cell is the last code, after the
+// newest branch target.
+bool stored_top_in_eax();
 bool top_logic(x86::Alu op, int32_t value);
 // Before a form's load of the cell at `offset` into EAX: true when EAX
 // holds it at HERE (or the tier emitted mov eax,ebx).

@@ -35,11 +35,7 @@ void top_reset() { stored_at = 0; }
 
 void top_stored() { stored_at = tier_active() && !sys.HexMode ? code_here_address() : 0; }
 
-namespace {
-
 bool stored_top_in_eax() { return last_code_is(stored_at, store_of_eax, store_size); }
-
-}  // namespace
 
 bool cell_loaded(int32_t offset) {
     using namespace x86;

@@ -250,6 +250,10 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": t 0 4 0 do i 6 xor 3 and + loop ;", {}, {"xor DWORD PTR [esi]"}, "xor eax,0x6\nand eax,0x3"},
         {": t dup 1 and if 5 then ;", {3}, {"and eax,0x1"}, "test eax,0x1"},
         {"-1 ?iarithoverflow ! : t 0 3 0 do i 5 + + loop ; 0 ?iarithoverflow !", {}, {}, "add eax,0x5\nmov DWORD PTR [esi],eax\ninto"},
+        // A flag that EAX holds is tested there: a push of it taken back, a
+        // store of it into the top cell left out.
+        {": t 0 5 0 do i if 1 + then loop ;", {}, {}, "mov eax,edx\nor eax,eax\nje"},
+        {"variable v 3 v ! : t 0 3 0 do i drop v @ if 1 + then loop ;", {}, {}, "mov eax,DWORD PTR [eax]\nlea esi,[esi+0x4]\nor eax,eax"},
         // The last word of a definition stays its tail jump.
         {": t rot ;", {1, 2, 3}, {"mov"}, "jmp"},
     };

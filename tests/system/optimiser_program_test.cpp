@@ -22,7 +22,8 @@ using namespace kalvo::testing;
 ProgramRun run_session(const std::string& input, std::vector<std::string> args, int break_after_ms = -1) {
     static const std::string drive =
         make_drive({"KALVO/KB_US.KKB", "KALVO/KALVO.HLP", "KALVO/STARTUP.FTH", "KALVO/SHUTDOWN.FTH"});
-    args.insert(args.begin(), "-m200");
+    // Room for a few hundred definitions, whose optimised code is larger.
+    args.insert(args.begin(), "-m400");
     return run_program(KALVO_BIN, args, {"KALVO_DRIVE=" + drive}, input, {{}, 30000, break_after_ms});
 }
 
@@ -125,14 +126,15 @@ private:
     // One operation on the cells above `floor`.
     void operation(int floor) {
         int room = depth - floor;
-        static constexpr const char* unary[] = {"negate", "invert", "dup 0 =", "abs", "h1"};
+        static constexpr const char* unary[] = {"negate", "invert", "dup 0 = and", "abs", "h1"};
         static constexpr const char* binary[] = {"+", "-", "*", "/", "mod", "min", "max", "umin", "and", "or",
                                                  "xor", "=", "<>", "<", "<=", ">", ">=", "U<", "U>", "U>="};
         static constexpr const char* divisors[] = {"1", "2", "3", "4", "5", "7", "8", "10", "16", "-2",
                                                    "-3", "-8", "1000", "0x40000000", "-1", "0x80000000"};
         static constexpr const char* compare_with[] = {"0 =", "0 <", "5 <", "-3 >", "7 <>", "0 >=", "1 U<"};
         int kind = pick(0, 9);
-        if (accumulate && loops > 0 && room >= 1 && depth < 10 && chance(60)) {
+        // (Its snippets take up to three cells more for a moment.)
+        if (accumulate && loops > 0 && room >= 1 && depth < 8 && chance(60)) {
             fold_into_top(room);
         } else if (room < 1 || (depth < 10 && kind == 0)) {
             literal();
@@ -226,7 +228,13 @@ private:
     // or by any value.
     void flag(int floor) {
         static constexpr const char* tests[] = {"=", "<>", "<", ">", "<=", ">=", "U<", "U>"};
-        if (depth - floor >= 2 && chance(50)) {
+        // A flag that EAX holds: a copy pushed, a cell fetched, an index.
+        static constexpr const char* in_eax[] = {"dup", "vv @", "i", "3 va @", "i 1 and"};
+        if (accumulate && depth < 9 && chance(40)) {
+            int choice = pick(0, loops > 0 ? 4 : 1);
+            if (choice == 0 && depth - floor < 1) choice = 1;
+            word(in_eax[choice], 0, 1);
+        } else if (depth - floor >= 2 && chance(50)) {
             word("over over", 0, 2);
             word(tests[pick(0, 7)], 2, 1);
         } else if (depth - floor >= 1 && chance(60)) {
@@ -336,7 +344,7 @@ void expect_same_with_the_tier(uint32_t seed, bool calls_in_loops, int shard, bo
             return;
         }
     }
-    ADD_FAILURE() << "the sessions differ";
+    ADD_FAILURE() << "the sessions differ" << "\nDEFAULT<<" << plain.output << ">>\nTIER<<" << tier.output << ">>";
 }
 
 // A session runs with and without the tier and prints the same; `sign`, a
