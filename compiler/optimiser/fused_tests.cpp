@@ -98,6 +98,7 @@ bool test_flag_in_eax(x86::Cond& jump_when_false) {
         index_kept(index);
         room_kept(room);
         if (cached && cell > 0) cell_kept(cell);
+        else forget_cell();
         lea(psp, psp, 4);
     }
     or_(eax, eax);

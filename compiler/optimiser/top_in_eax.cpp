@@ -71,7 +71,9 @@ bool on_top_in_eax(Op op) {
     frame_kept(known);
     index_kept(index);
     room_kept(room);
+    // (The top cell itself changes: EBX could not hold it after the store.)
     if (cached && cell > 0) cell_kept(cell);
+    else forget_cell();
     stored_at = code_here_address();
     return true;
 }
