@@ -54,6 +54,7 @@ void compile_local_loop(uint32_t k) {
     if (definition_flags.local_frame <= k) raise_error(err_loc_missing);
     uint32_t start = pop_begin();
     x86::dec(x86::dword_at(x86::frame, -4 - 4 * int32_t(k)));
+    if (tier::hooks.jumping_back) tier::hooks.jumping_back(start);
     control_jumps::jcc_back(Cond::ne, start);
 }
 
@@ -65,7 +66,7 @@ void word_if() {
     compile_safe_prefix(1);
     uint32_t test = control_jumps::jcc_forward(pop_flag());
     structure_push_record(StructureTag::if_, {test});
-    mark_branch_target();
+    mark_fall_through();
 }
 
 void word_else() {
@@ -94,20 +95,25 @@ void word_then() {
 
 void word_begin() {
     require_compile_state();
+    tier::notify(tier::hooks.begin_opened);
     structure_push_record(StructureTag::begin, {here()});
     mark_branch_target();
 }
 
 void word_again() {
     require_compile_state();
-    control_jumps::jmp_near(pop_begin());
+    uint32_t start = pop_begin();
+    if (tier::hooks.jumping_back) tier::hooks.jumping_back(start);
+    control_jumps::jmp_near(start);
 }
 
 void word_until() {
     require_compile_state();
     uint32_t start = pop_begin();
     compile_safe_prefix(1);
-    control_jumps::jcc_back(pop_flag(), start);
+    Cond repeat_when = pop_flag();
+    if (tier::hooks.jumping_back) tier::hooks.jumping_back(start);
+    control_jumps::jcc_back(repeat_when, start);
 }
 
 void word_while() {
@@ -115,7 +121,7 @@ void word_while() {
     uint32_t start = pop_begin();
     uint32_t test = control_jumps::jcc_forward(pop_flag());
     structure_push_record(StructureTag::begin_while, {test, start});
-    mark_branch_target();
+    mark_fall_through();
 }
 
 void word_repeat() {
@@ -123,6 +129,7 @@ void word_repeat() {
     structure_pop_tag(StructureTag::begin_while, err_while_missing);
     uint32_t test = structure_pop();
     uint32_t start = structure_pop();
+    if (tier::hooks.jumping_back) tier::hooks.jumping_back(start);
     control_jumps::jmp_back(start);
     control_jumps::patch_jump(test, here());
     mark_branch_target();

@@ -15,4 +15,6 @@ void mark_branch_target() {
     tier::notify(tier::hooks.branch_target);
 }
 
+void mark_fall_through() { sys.OptBarrier = control_jumps::here(); }
+
 }  // namespace kalvo

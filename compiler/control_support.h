@@ -12,5 +12,9 @@ uint32_t run_time_word(const char* name);
 // The code at HERE is a branch target: no literal before it may be folded
 // into code after it (OptBarrier = HERE).
 void mark_branch_target();
+// The code at HERE follows a conditional jump out (if, while) and is
+// reached from it alone: no literal before it may be folded into code after
+// it, but what registers hold on the way in holds here.
+void mark_fall_through();
 
 }  // namespace kalvo

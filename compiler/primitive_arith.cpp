@@ -156,7 +156,7 @@ void multiply_top_by(int32_t factor) {
     } else if (factor == 4 && !switch_on(var_iarithoverflow)) {
         shl(dword_at(psp), 2);
     } else {
-        mov(eax, dword_at(psp));
+        tier::load_top();
         imul(eax, eax, factor);
         mov(dword_at(psp), eax);
         tier::notify(tier::hooks.top_stored);
@@ -165,7 +165,7 @@ void multiply_top_by(int32_t factor) {
 
 void divide_top_by(int32_t divisor) {
     using namespace x86;
-    mov(eax, dword_at(psp));
+    tier::load_top();
     cdq();
     mov(ebx, divisor);
     idiv(ebx);
@@ -175,9 +175,7 @@ void divide_top_by(int32_t divisor) {
 // The top cell folded into the one beneath it: lodsd, then op [esi],eax.
 template <Alu op>
 void combine_top_two() {
-    using namespace x86;
-    tier::pop_to_eax();
-    alu(op, dword_at(psp), eax);
+    tier::combine_top_two(op);
 }
 
 void multiply_top_two() {

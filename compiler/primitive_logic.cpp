@@ -49,12 +49,12 @@ void compile_logic() {
             return;
         case 1:
             compile_safe_prefix(1);
+            if (tier::hooks.top_logic && tier::hooks.top_logic(alu_of[Op], literal[0])) return;
             x86::alu(alu_of[Op], x86::dword_at(x86::psp), literal[0]);
             return;
         default:
             compile_safe_prefix(2);
-            tier::pop_to_eax();
-            x86::alu(alu_of[Op], x86::dword_at(x86::psp), x86::eax);
+            tier::combine_top_two(alu_of[Op]);
             return;
     }
 }

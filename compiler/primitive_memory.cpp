@@ -81,13 +81,14 @@ void compile_load(Access width) {
     }
 }
 
-// The update of [ebx] by eax.
-void compile_update(Update how) {
+// The update of [address] (EBX unless the tier chose another register) by
+// eax.
+void compile_update(Update how, x86::Reg address = x86::ebx) {
     using namespace x86;
     switch (how) {
-        case Update::cell: return mov(dword_at(ebx), eax);
-        case Update::byte: return mov(byte_at(ebx), al);
-        case Update::word: return mov(word_at(ebx), ax);
+        case Update::cell: return mov(dword_at(address), eax);
+        case Update::byte: return mov(byte_at(address), al);
+        case Update::word: return mov(word_at(address), ax);
         case Update::add:
         case Update::subtract:
             alu(how == Update::add ? Alu::add : Alu::sub, dword_at(ebx), eax);
@@ -98,10 +99,11 @@ void compile_update(Update how) {
 template <Access W>
 void compile_fetch() {
     compile_safe_prefix(1);
-    x86::mov(x86::eax, x86::dword_at(x86::psp));
+    tier::load_top();
     compile_bound_check();
     compile_load(W);
     x86::mov(x86::dword_at(x86::psp), x86::eax);
+    tier::notify(tier::hooks.top_stored);
 }
 
 // A literal before a store stays in place: stores take no folded operand.
@@ -110,9 +112,12 @@ void compile_store() {
     compile_safe_prefix(2);
     tier::pop_to_eax();
     compile_bound_check();
-    x86::mov(x86::ebx, x86::eax);
+    constexpr uint32_t bytes = How == Update::byte ? 1 : How == Update::word ? 2 : How == Update::cell ? 4 : 0;
+    x86::Reg address = bytes && tier::hooks.store_address ? tier::hooks.store_address(bytes) : x86::ebx;
+    x86::mov(address, x86::eax);
     x86::lodsd();
-    compile_update(How);
+    compile_update(How, address);
+    if (address != x86::ebx) tier::notify(tier::hooks.stored);
 }
 
 template <Access W>

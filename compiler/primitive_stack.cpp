@@ -107,7 +107,7 @@ void compile_copy_of(uint32_t depth) {
     using namespace x86;
     compile_safe_prefix(depth + 1);
     uint32_t start = code_here_address();
-    mov(eax, dword_at(psp, int32_t(4 * depth)));
+    tier::load_cell(int32_t(4 * depth));
     sub(psp, 4);
     compile_overflow_check();
     mov(dword_at(psp), eax);

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "compiler/asm/arithmetic.h"
 #include "compiler/asm/operands.h"
 
 namespace kalvo::tier {
@@ -22,11 +23,31 @@ struct Hooks {
     // A general form about to pop its top operand into EAX: true when the
     // tier took back the push of EAX that was the last code instead.
     bool (*push_taken_back)() = nullptr;
+    // The general form of + - and or xor (op) about to fold the top cell
+    // into the one beneath: true when the tier emitted it.
+    bool (*top_two_combined)(x86::Alu op) = nullptr;
+    // A form about to load the cell at `offset` from ESI into EAX (0: the
+    // top cell): true when the tier knows that EAX holds it at HERE, or
+    // emitted its own load.
+    bool (*cell_loaded)(int32_t offset) = nullptr;
+    // begin is about to mark its loop start; a jump back to the start
+    // `target` of a begin loop (again, until, repeat) is about to be
+    // emitted.
+    void (*begin_opened)() = nullptr;
+    void (*jumping_back)(uint32_t target) = nullptr;
+    // !, C! and W! (bytes 4, 1, 2) with the address in EAX, before its
+    // move into the address register: the register to use (EBX unless the
+    // tier says otherwise); then the store was emitted.
+    x86::Reg (*store_address)(uint32_t bytes) = nullptr;
+    void (*stored)() = nullptr;
     // The top cell was just stored from EAX (mov [esi],eax, the last code).
     void (*top_stored)() = nullptr;
     // + (subtract false) or - (true) with one literal about to change the
     // top cell: true when the tier emitted it.
     bool (*top_added)(int32_t value, bool subtract) = nullptr;
+    // and, or, xor (op) with one literal about to change the top cell:
+    // true when the tier emitted it.
+    bool (*top_logic)(x86::Alu op, int32_t value) = nullptr;
     // swap and / in compile state: true when the tier emitted them.
     bool (*swap)() = nullptr;
     bool (*slash)() = nullptr;
@@ -60,5 +81,14 @@ inline void notify(void (*hook)()) {
 // lodsd, unless the tier takes back the push just compiled, whose value is
 // still in EAX.
 void pop_to_eax();
+
+// mov eax,[esi + offset] (offset 0: the top cell), unless the tier knows
+// that EAX holds it.
+void load_cell(int32_t offset);
+inline void load_top() { load_cell(0); }
+
+// op [esi+4] with the top cell, which is popped (lodsd; op [esi],eax),
+// unless the tier emits it.
+void combine_top_two(x86::Alu op);
 
 }  // namespace kalvo::tier

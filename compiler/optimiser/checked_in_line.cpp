@@ -3,18 +3,19 @@
 #include "compiler/asm/moves.h"
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/codegen.h"
+#include "compiler/optimiser/cell_cache.h"
 #include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/tier_code.h"
+#include "kernel/running_thread.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo::optimiser {
 
 void check_room_for_push() {
     using namespace x86;
-    mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
-    lea(ebx, psp, int32_t(param_stack_size - cell_size));
-    cmp_scaled(ebx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
+    lea(eax, psp, int32_t(param_stack_size - cell_size));
+    cmp_with_address(eax, running_param_top_address());
 }
 
 CheckedInLine::CheckedInLine()
@@ -29,6 +30,7 @@ void CheckedInLine::slow_path(x86::Cond passes, uint32_t called) {
     x86::call(word);
     if (known) load_frame();
     if (known && index) load_index();
+    if (cell_after >= 0) x86::mov(cell_reg, x86::dword_at(x86::psp, cell_after));
     skip = code_here_address();
     jmp_over(0);
     x86::patch(fast, code_here_address());

@@ -16,8 +16,9 @@
 namespace kalvo::optimiser {
 
 // The check of i ... m and of a child's head: the room for one push
-// (ESI + 60 above the running thread's stack top), with EAX and EBX; the
-// condition `passes` of slow_path is then Cond::a.
+// (ESI + 60 above the running thread's stack top, read from its copy in
+// kernel/running_thread.h), with EAX alone; the condition `passes` of
+// slow_path is then Cond::a.
 void check_room_for_push();
 
 class CheckedInLine {
@@ -33,6 +34,9 @@ public:
     // (unknown when the body calls), the index register's (kept only when
     // the body keeps EDX), the call noted for `;`.
     void done(bool body_calls = false, bool body_keeps_index = false);
+    // Where the slow path's call returns, EBX is loaded again with the cell
+    // at this offset from ESI (none when negative): set before slow_path.
+    int32_t cell_after = -1;
 
 private:
     uint32_t start;

@@ -21,6 +21,7 @@
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/defining_words.h"
 #include "compiler/optimiser/checked_in_line.h"
+#include "compiler/optimiser/element_access.h"
 #include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/register_use.h"
@@ -73,7 +74,11 @@ bool inline_child_call(uint32_t target) {
         return false;
     uint32_t run_time = 0;
     is_near_call(target + tail_call, run_time);
+    if (inline_element_access(run_time, addr_field)) return true;
     uint32_t copied = copyable_routine_length(run_time, max_copied);
+    // A part that only returns (a variable's, a created word's): the
+    // head's push is all.
+    bool empty = code_byte(run_time) == 0xC3;
     // A part that begins by popping the address (lodsd) and whose rest
     // stays at or above the cells beneath it takes the address in EAX,
     // never pushed.
@@ -115,16 +120,18 @@ bool inline_child_call(uint32_t target) {
         mov(dword_at(psp), eax);
         if (copied) {
             for (uint32_t n = 0; n < copied; ++n) emit_byte(code_byte(run_time + n));
-        } else {
+        } else if (!empty) {
             call(target + tail_call);
         }
     };
-    if (room_known() && (rest || copied)) {
+    if (room_known() && (rest || copied || empty)) {
         bool known = frame_known(), index = index_known();
         head_and_part();
         frame_kept(known && code_keeps_ecx(start, code_here_address()));
         index_kept(index && code_keeps_ecx_edx(start, code_here_address()));
         inline_call_made(start, target);
+        // No slow path: a later form may take the push back from EAX.
+        if (empty) push_made();
         return true;
     }
     CheckedInLine code;
@@ -134,7 +141,10 @@ bool inline_child_call(uint32_t target) {
     head_and_part();
     // No room is noted after the check: where it fails, the child called
     // pushes all the same (its head does not check), and goes on.
-    code.done(!rest && !copied, code_keeps_ecx_edx(fast, code_here_address()));
+    // The slow path returns here (the child called pushes and goes on):
+    // the push is not noted, so that no later form takes it back from
+    // under the slow path's jump.
+    code.done(!rest && !copied && !empty, code_keeps_ecx_edx(fast, code_here_address()));
     return true;
 }
 

@@ -4,7 +4,7 @@
 #include "compiler/loop_frames.h"
 #include "compiler/optimiser/register_use.h"
 #include "compiler/optimiser/tier_code.h"
-#include "kernel/system_vars.h"
+#include "kernel/running_thread.h"
 
 namespace kalvo::optimiser {
 namespace {
@@ -37,15 +37,10 @@ bool still_held(uint32_t& at, bool (*keeps)(uint32_t, uint32_t)) {
 
 bool frame_known() { return still_held(known_at, code_keeps_ecx); }
 
-// ECX = table + 128 * thread + 16 * depth, as the loop words find it.
+// ECX = the running thread's innermost frame, from the copy that the loop
+// words keep current (kernel/running_thread.h).
 void load_frame() {
-    namespace layout = thread_control_layout;
-    uint32_t table = thread_control_address();
-    mov_from_address(frame_reg, KALVO_SYSVAR_ADDR(ActiveThreadNo));
-    shl_reg(frame_reg, layout::stride_shift);
-    mov_load(x86::eax, frame_reg, int32_t(table + layout::loop_depth));
-    shl_reg(x86::eax, layout::frame_shift);
-    lea_indexed(frame_reg, frame_reg, x86::eax, int32_t(table));
+    mov_from_address(frame_reg, running_loop_frame_address());
     known_at = code_here_address();
 }
 

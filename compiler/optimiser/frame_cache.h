@@ -1,8 +1,9 @@
 // The loop-frame register of the optimising tier. Inside a do loop the
 // tier keeps the address of the running thread's innermost loop frame in
 // ECX, so that i ... m are single loads and the loop's end is in line. The
-// register is a cache of what the loop words compute from ActiveThreadNo
-// and the loop depth: the frame in memory stays the only state. The tier
+// register is a cache of the running thread's copy of its innermost frame
+// (kernel/running_thread.h), which the loop words keep current: the frame
+// in memory stays the only state. The tier
 // trusts ECX at HERE only while the code emitted since it last knew ECX is
 // its own, which keeps ECX, or straight-line code that it can read and
 // that does not write ECX (the default forms of most primitives): a call,
@@ -23,7 +24,7 @@ inline constexpr x86::Reg index_reg = x86::edx;
 
 // Whether ECX holds the innermost frame's address at HERE.
 bool frame_known();
-// Emits the load of ECX (EAX used); known after.
+// Emits the load of ECX; known after.
 void load_frame();
 // ECX holds the frame at HERE when it did before the tier's code just
 // emitted (which keeps ECX): call with what frame_known() said before it.

@@ -14,9 +14,11 @@
 #include "compiler/asm/moves.h"
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/codegen.h"
+#include "compiler/optimiser/cell_cache.h"
 #include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/tier_code.h"
+#include "compiler/tier_hooks.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo::optimiser {
@@ -61,6 +63,8 @@ uint32_t dup_and_length(uint32_t here, int32_t& mask) {
 
 }  // namespace
 
+bool dup_is_last_code() { return last_dup.end != 0 && last_dup.end == code_here_address() && last_dup.start >= code_floor(); }
+
 void comparisons_reset() {
     last = {};
     last_dup = {};
@@ -79,15 +83,38 @@ void comparison_emitted(uint32_t start, x86::Cond skip_when_false, bool literal,
     else last = {};
 }
 
+// A flag that EAX holds, pushed or stored into the top cell as the last
+// code: the push taken back, or the store left out and the cell popped by
+// lea (the popped cell is read by nothing); EAX tested.
+bool test_flag_in_eax(x86::Cond& jump_when_false) {
+    using namespace x86;
+    if (!take_back_push()) {
+        if (!stored_top_in_eax()) return false;
+        bool known = frame_known(), index = index_known(), room = room_followed();
+        int32_t cell;
+        bool cached = cell_cached(cell);
+        retract_code_to(code_here_address() - 2);  // mov [esi],eax
+        frame_kept(known);
+        index_kept(index);
+        room_kept(room);
+        if (cached && cell > 0) cell_kept(cell);
+        else forget_cell();
+        lea(psp, psp, 4);
+    }
+    or_(eax, eax);
+    jump_when_false = Cond::e;
+    return true;
+}
+
 // dup 1 and if: the bits tested in the top cell, which stays.
 bool fuse_bit_test(x86::Cond& jump_when_false) {
     using namespace x86;
     int32_t mask;
     uint32_t here = code_here_address();
-    if (!dup_and_length(here, mask)) return false;
+    if (!dup_and_length(here, mask)) return test_flag_in_eax(jump_when_false);
     retract_code_to(last_dup.start);
     bool known = frame_known();
-    mov(eax, dword_at(psp));
+    tier::load_top();
     test_imm(eax, mask);
     frame_kept(known);
     jump_when_false = Cond::e;
@@ -106,7 +133,7 @@ bool fuse_flag_test(x86::Cond& jump_when_false) {
     bool known = frame_known();
     if (copy) {
         // dup 5 < if: the top cell compared where it is.
-        mov(eax, dword_at(psp));
+        tier::load_top();
         cmp_imm(eax, last.value);
     } else if (last.literal) {
         lodsd();

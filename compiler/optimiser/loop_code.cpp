@@ -22,11 +22,13 @@
 #include "compiler/control_support.h"
 #include "compiler/literal_folding.h"
 #include "compiler/loop_frames.h"
+#include "compiler/optimiser/cell_cache.h"
 #include "compiler/optimiser/checked_in_line.h"
 #include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/tier_code.h"
 #include "compiler/structures.h"
+#include "kernel/running_thread.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo::optimiser {
@@ -40,6 +42,7 @@ namespace layout = thread_control_layout;
 struct LoopHead {
     uint32_t start;
     uint32_t body;
+    uint32_t cell_load;  // the head's load of EBX (cell_cache.h), 0 for none
 };
 constexpr uint32_t max_heads = structure_stack_cells;
 LoopHead heads[max_heads];
@@ -76,6 +79,8 @@ void compile_loop_index(uint32_t outer) {
     using namespace x86;
     if (!frame_known()) load_frame();
     if (outer == 0 && !index_known()) load_index();
+    int32_t cell;
+    bool cached = cell_cached(cell);
     uint32_t start = code_here_address();
     auto body = [outer] {
         if (outer == 0) mov(eax, index_reg);
@@ -88,11 +93,13 @@ void compile_loop_index(uint32_t outer) {
         inline_call_made(start, index_routines[outer]);
     } else {
         CheckedInLine code;
+        if (cached) code.cell_after = cell + 4;
         check_room_for_push();
         code.slow_path(Cond::a, index_routines[outer]);
         body();
         code.done(false, true);
         room_checked(-4);
+        if (cached) cell_kept(cell + 4);
     }
     push_made();
 }
@@ -113,7 +120,8 @@ void loop_entered() {
     uint32_t start = control_jumps::here();
     load_frame();
     load_index();
-    heads[head_count++] = {start, control_jumps::here()};
+    uint32_t cell = unchecked() ? load_cell_at_loop_head() : 0;
+    heads[head_count++] = {start, control_jumps::here(), cell};
 }
 
 bool loop_closed(uint32_t start, bool plus) {
@@ -127,6 +135,9 @@ bool loop_closed(uint32_t start, bool plus) {
         step = literal[0];
     }
     uint32_t body = head->body;
+    // EBX holds the top cell at the jump back wherever the body relies on
+    // it (the code up to the jump keeps EBX and the stack).
+    if (head->cell_load) cell_at_loop_end(head->cell_load);
     head_count = uint32_t(head - heads);
     // The run-time word of +enddo checks for its step in every mode: a
     // body that took more cells than the stack held fails there. Where
@@ -137,15 +148,14 @@ bool loop_closed(uint32_t start, bool plus) {
     Patch leave{0, Width::rel32};
     if (plus) {
         bool known = frame_known(), index = index_known(), room = room_followed();
-        mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
-        mov_scaled(ebx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
-        sub_reg(ebx, psp);
-        Patch fine = jcc_forward(Cond::ge, Width::rel8);
+        cmp_with_address(psp, running_param_top_address());
+        Patch fine = jcc_forward(Cond::le, Width::rel8);
         compile_literal(step);
         control_jumps::call_with_offset_to(plus_enddo_routine, start);
         leave = jmp_forward();
         patch(fine, code_here_address());
-        // Only the check's jump, which keeps ECX, EDX and ESI, leads here.
+        // Only the check's jump, which keeps ECX, EDX and ESI (and every
+        // other register), leads here.
         frame_kept(known);
         index_kept(known && index);
         room_kept(room);

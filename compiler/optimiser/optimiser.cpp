@@ -4,6 +4,7 @@
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/codegen.h"
 #include "compiler/compiled_checks.h"
+#include "compiler/optimiser/cell_cache.h"
 #include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/tier_hooks.h"
@@ -34,9 +35,16 @@ void definition_closing() {
     last_call = {0, 0, 0};
 }
 
+void branch_target() {
+    optimiser::forget_frame();
+    optimiser::forget_cell();
+    optimiser::begin_reached();
+}
+
 void definition_opened() {
     last_call = {0, 0, 0};
     optimiser::forget_frame();
+    optimiser::cells_reset();
     optimiser::loops_reset();
     optimiser::comparisons_reset();
     optimiser::swaps_reset();
@@ -60,8 +68,17 @@ uint32_t code_floor() {
     return barrier > floor ? barrier : floor;
 }
 
+bool last_code_is(uint32_t end, const uint8_t* bytes, uint32_t size) {
+    uint32_t here = code_here_address();
+    if (end == 0 || end != here || here < code_floor() + size) return false;
+    for (uint32_t n = 0; n < size; ++n)
+        if (code_byte(here - size + n) != bytes[n]) return false;
+    return true;
+}
+
 void code_unknown() {
     forget_frame();
+    forget_cell();
     top_reset();
 }
 
@@ -79,10 +96,17 @@ void optimiser_install(bool on) {
     optimiser::loops_install();
     optimiser::ordinary_words_install();
     tier::hooks.definition_opened = definition_opened;
-    tier::hooks.branch_target = optimiser::forget_frame;
+    tier::hooks.branch_target = branch_target;
     tier::hooks.hex_code_closed = optimiser::code_unknown;
+    tier::hooks.top_two_combined = optimiser::combine_in_cell;
     tier::hooks.top_stored = optimiser::top_stored;
+    tier::hooks.cell_loaded = optimiser::cell_loaded;
+    tier::hooks.begin_opened = optimiser::begin_opened;
+    tier::hooks.jumping_back = optimiser::jumping_back;
+    tier::hooks.store_address = optimiser::store_address;
+    tier::hooks.stored = optimiser::stored;
     tier::hooks.top_added = optimiser::top_added;
+    tier::hooks.top_logic = optimiser::top_logic;
     tier::hooks.swap = optimiser::compile_swap;
     tier::hooks.slash = optimiser::compile_slash;
     tier::hooks.comparison = optimiser::comparison_emitted;

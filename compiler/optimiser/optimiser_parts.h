@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "compiler/asm/arithmetic.h"
 #include "compiler/asm/operands.h"
 
 namespace kalvo::optimiser {
@@ -15,6 +16,9 @@ bool unchecked();
 // The lowest address that the tier may look back at: the definition's
 // start or the newest branch target (OptBarrier).
 uint32_t code_floor();
+// Whether the code that ended at `end` is the last code, after the floor,
+// and is `size` bytes of `bytes`.
+bool last_code_is(uint32_t end, const uint8_t* bytes, uint32_t size);
 // After hex code: nothing that the tier knows of the registers holds.
 void code_unknown();
 
@@ -49,17 +53,29 @@ void comparison_emitted(uint32_t start, x86::Cond skip_when_false, bool literal,
 bool fuse_flag_test(x86::Cond& jump_when_false);
 void comparisons_reset();
 void copy_pushed(uint32_t start, uint32_t depth);
+// Whether a dup noted for a fused test is the last code (dup 1 and if
+// tests the bits in place).
+bool dup_is_last_code();
 
 // Pushes of EAX as the last code (push_back.cpp): a general form that pops
 // it at once takes it from EAX instead.
 void push_made();
 bool take_back_push();
+// Whether the push of EAX is the last code, after the newest branch target.
+bool pushed_top_in_eax();
 void pushes_reset();
 
 // The top cell in EAX after the store that ends a multiplication
 // (top_in_eax.cpp): + and - with a literal work on EAX and store it again.
 void top_stored();
 bool top_added(int32_t value, bool subtract);
+// Whether the store of EAX into the top cell is the last code, after the
+// newest branch target.
+bool stored_top_in_eax();
+bool top_logic(x86::Alu op, int32_t value);
+// Before a form's load of the cell at `offset` into EAX: true when EAX
+// holds it at HERE (or the tier emitted mov eax,ebx).
+bool cell_loaded(int32_t offset);
 void top_reset();
 
 }  // namespace kalvo::optimiser

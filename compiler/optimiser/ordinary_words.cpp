@@ -17,6 +17,7 @@
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/tier_code.h"
 #include "kernel/machine.h"
+#include "kernel/running_thread.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo::optimiser {
@@ -24,10 +25,10 @@ namespace {
 
 using namespace x86;
 
-// EAX = the running thread, EDX = its parameter stack's depth in bytes.
+// EDX = the running thread's parameter-stack depth in bytes, from the
+// thread's copy of its stack top (kernel/running_thread.h).
 void depth_in_edx() {
-    mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
-    mov_scaled(edx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
+    mov_from_address(edx, running_param_top_address());
     sub_reg(edx, psp);
 }
 
@@ -71,9 +72,11 @@ void body_dswap() {  // ( a b c d -- c d a b )
     }
 }
 
-// EAX = the thread, EDX = its second-stack pointer; to `slow` unless the
-// second stack holds `cells` cells (cells 0: unless it has room for one).
+// EAX = the running thread, EDX = its second-stack pointer; to `slow`
+// unless the second stack holds `cells` cells (cells 0: unless it has room
+// for one).
 void second_stack_check(CheckedInLine& code, uint32_t cells) {
+    mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
     mov_scaled(edx, eax, KALVO_SYSVAR_ADDR(SecondStackPtr));
     mov_scaled(ebx, eax, KALVO_SYSVAR_ADDR(SecondStackTop));
     if (cells) {
@@ -106,9 +109,8 @@ void compile_to_r(uint32_t word) {
 // r and r> ( -- x ): a cell on the second stack, then room for the push.
 void compile_from_r(uint32_t word, bool pop) {
     CheckedInLine code;
-    mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
     second_stack_check(code, 1);
-    mov_scaled(ebx, eax, KALVO_SYSVAR_ADDR(ParamStackTop));
+    mov_from_address(ebx, running_param_top_address());
     sub_reg(ebx, psp);
     cmp_imm(ebx, int32_t(param_stack_size - 2 * cell_size));
     code.slow_path(Cond::be, word);

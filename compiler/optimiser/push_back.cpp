@@ -8,6 +8,7 @@
 
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/codegen.h"
+#include "compiler/optimiser/cell_cache.h"
 #include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "kernel/system_vars.h"
@@ -27,18 +28,20 @@ void pushes_reset() { push_end = 0; }
 
 void push_made() { push_end = unchecked() ? code_here_address() : 0; }
 
+bool pushed_top_in_eax() { return last_code_is(push_end, push_of_eax, push_size); }
+
 bool take_back_push() {
     uint32_t here = code_here_address();
-    if (!tier_active() || !unchecked() || sys.HexMode || push_end == 0 || push_end != here) return false;
-    uint32_t floor = definition_code_start();
-    if (sys.CodeBase + sys.OptBarrier > floor) floor = sys.CodeBase + sys.OptBarrier;
-    if (here < floor + push_size) return false;
-    for (uint32_t n = 0; n < push_size; ++n)
-        if (code_byte(here - push_size + n) != push_of_eax[n]) return false;
+    if (!tier_active() || !unchecked() || sys.HexMode || !pushed_top_in_eax()) return false;
     bool known = frame_known(), index = index_known(), room = room_followed();
+    int32_t cell;
+    bool cached = cell_cached(cell);
     retract_code_to(here - push_size);
     frame_kept(known);
     push_taken_back(room, index);
+    // A cell beneath the push is 4 bytes nearer ESI now; the pushed one is
+    // not in memory.
+    if (cached && cell >= 4) cell_kept(cell - 4);
     push_end = 0;
     comparisons_reset();  // a dup noted for a fused test is gone
     return true;

@@ -6,7 +6,7 @@
 namespace kalvo::optimiser {
 namespace {
 
-constexpr uint8_t ecx_number = 1, edx_number = 2, esi_number = 6, edi_number = 7;
+constexpr uint8_t ecx_number = 1, edx_number = 2, ebx_number = 3, esi_number = 6, edi_number = 7;
 
 // What a stretch must keep: the registers of `mask` (bit n: register n)
 // and, when `esi` is followed, ESI moved only by the forms that step it by
@@ -15,6 +15,12 @@ struct Track {
     uint8_t mask;
     bool follow_esi;
     int32_t esi = 0;
+
+    // A stack cell watched (its offset from ESI at the stretch's start):
+    // no write to memory may reach it, nor any write whose address is not
+    // known to miss the stack.
+    bool watch_cell = false;
+    int32_t cell = 0;
 
     // Whether a write of register r is allowed.
     bool may_write(uint8_t r) const { return !(mask & (1u << r)) && !(follow_esi && r == esi_number); }
@@ -42,6 +48,20 @@ ModRM decode_modrm(uint32_t at) {
 }
 
 
+// Whether a write of at most 4 bytes to the memory operand of `m` (its
+// ModRM byte at `at`) keeps the watched cell: a write at ESI that misses
+// it, into the data directory at EDI, or at an absolute address (the
+// system's variables).
+bool write_keeps_cell(const ModRM& m, uint32_t at, const Track& t) {
+    if (!t.watch_cell || m.mod == 3) return true;
+    if (m.mod == 0 && m.rm == 5) return true;
+    if (m.rm == edi_number) return true;
+    if (m.rm != esi_number) return false;
+    int32_t disp = m.mod == 1 ? int8_t(code_byte(at + 1)) : m.mod == 2 ? int32_t(code_dword(at + 1)) : 0;
+    int32_t cell = t.cell - t.esi;
+    return disp + 4 <= cell || disp >= cell + 4;
+}
+
 // The length of the instruction at `at`, or 0 when it is not known here or
 // may change what `t` keeps; `jump_to` receives the target of a short jump.
 uint32_t safe_length(uint32_t at, uint32_t& jump_to, Track& t) {
@@ -59,10 +79,19 @@ uint32_t safe_length(uint32_t at, uint32_t& jump_to, Track& t) {
         case 0x66: {  // mov r/m16, r16
             if (code_byte(at + 1) != 0x89) return 0;
             ModRM m = decode_modrm(at + 2);
-            return writes_rm(m) ? 0 : 2 + m.length;
+            return writes_rm(m) || !write_keeps_cell(m, at + 2, t) ? 0 : 2 + m.length;
         }
         case 0x0F: {
             uint8_t op2 = code_byte(at + 1);
+            // A near conditional jump changes nothing on the way on. One
+            // forward inside the stretch is followed as a short one is; one
+            // back or out of it (if's, while's, until's) leads to a branch
+            // target, where nothing is trusted, or to a loop's start.
+            if (op2 >= 0x80 && op2 <= 0x8F) {
+                uint32_t target = at + 6 + code_dword(at + 2);
+                if (target > at + 6) jump_to = target;
+                return 6;
+            }
             if (op2 != 0xB6 && op2 != 0xB7) return 0;  // movzx
             ModRM m = decode_modrm(at + 2);
             return t.may_write(m.reg) ? 2 + m.length : 0;
@@ -135,6 +164,7 @@ uint32_t safe_length(uint32_t at, uint32_t& jump_to, Track& t) {
         return 0;
     }
     if (to_reg && !t.may_write(m.reg)) return 0;
+    if (to_rm && !write_keeps_cell(m, at + 1, t)) return 0;
     return 1 + m.length + (imm8 ? 1 : 0) + (imm32 ? 4 : 0);
 }
 
@@ -271,6 +301,9 @@ bool stretch_keeps(uint32_t from, uint32_t to, Track& t) {
         int32_t esi_before = t.esi;
         uint32_t length = safe_length(at, jump_to, t);
         if (length == 0 || at + length > to) return false;
+        // A near jump beyond the stretch leaves it (its target is another
+        // path's concern); a short one may not.
+        if (jump_to > to && code_byte(at) == 0x0F) jump_to = 0;
         if (jump_to && jump_to > to) return false;
         if (t.follow_esi && t.esi != esi_before && at < furthest_jump) return false;
         if (jump_to > furthest_jump) furthest_jump = jump_to;
@@ -289,6 +322,15 @@ bool code_keeps_ecx(uint32_t from, uint32_t to) {
 bool code_keeps_ecx_edx(uint32_t from, uint32_t to) {
     Track t{uint8_t(1u << ecx_number | 1u << edx_number), false};
     return stretch_keeps(from, to, t);
+}
+
+bool code_keeps_cell(uint32_t from, uint32_t to, int32_t cell, int32_t& esi) {
+    Track t{uint8_t(1u << ebx_number), true};
+    t.watch_cell = true;
+    t.cell = cell;
+    if (!stretch_keeps(from, to, t)) return false;
+    esi = t.esi;
+    return true;
 }
 
 bool code_moves_esi_by(uint32_t from, uint32_t to, int32_t& esi) {

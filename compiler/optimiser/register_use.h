@@ -14,6 +14,11 @@ bool code_keeps_ecx(uint32_t from, uint32_t to);
 // The same for ECX and EDX both.
 bool code_keeps_ecx_edx(uint32_t from, uint32_t to);
 // True when the code from `from` to `to` is such straight-line code that
+// keeps EBX and the stack cell at `cell` bytes above ESI's value at `from`
+// (no write to memory that may reach it), moving ESI as below: `esi`
+// receives the sum of the moves.
+bool code_keeps_cell(uint32_t from, uint32_t to, int32_t cell, int32_t& esi);
+// True when the code from `from` to `to` is such straight-line code that
 // moves ESI only by lodsd, add or sub esi,imm8 and lea esi,[esi+disp8]
 // (none of them between a forward jump and its target); `esi` receives
 // the sum of the moves.

@@ -20,6 +20,7 @@
 #include "compiler/optimiser/magic_divisor.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/tier_code.h"
+#include "compiler/tier_hooks.h"
 #include "kernel/system_vars.h"
 
 namespace kalvo::optimiser {
@@ -41,7 +42,7 @@ void divide_general() {
 
 // The top cell divided by 2^shift (1..31), negated for a negative divisor.
 void divide_by_power_of_two(uint32_t shift, bool negative) {
-    mov(eax, dword_at(psp));
+    tier::load_top();
     cdq();
     and_imm(edx, int32_t((1u << shift) - 1));
     add_reg(eax, edx);
@@ -125,7 +126,7 @@ bool compile_swap() {
     if (second_cell_operation()) return true;
     bool known = frame_known();
     uint32_t start = code_here_address();
-    mov(eax, dword_at(psp));
+    tier::load_top();
     mov(edx, dword_at(psp, 4));
     mov(dword_at(psp, 4), eax);
     mov(dword_at(psp), edx);

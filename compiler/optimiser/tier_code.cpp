@@ -58,6 +58,12 @@ void mov_from_address(x86::Reg dst, uint32_t address) {
     emit_dword(address);
 }
 
+void cmp_with_address(x86::Reg r, uint32_t address) {
+    emit_byte(0x3B);
+    emit_byte(modrm(0, num(r), rm_absolute));
+    emit_dword(address);
+}
+
 void mov_load(x86::Reg dst, x86::Reg base, int32_t disp) {
     emit_byte(0x8B);
     memory_operand(num(dst), base, disp);
@@ -140,6 +146,11 @@ void call_reg(x86::Reg r) { register_operand(0xFF, 2, r); }
 
 void jmp_over(uint8_t bytes) {
     emit_byte(0xEB);
+    emit_byte(bytes);
+}
+
+void jmp_over_unless_below(uint8_t bytes) {
+    emit_byte(0x73);
     emit_byte(bytes);
 }
 

@@ -8,8 +8,9 @@
 
 namespace kalvo::optimiser {
 
-// mov r32, [disp32]
+// mov r32, [disp32]; cmp r32, [disp32]
 void mov_from_address(x86::Reg dst, uint32_t address);
+void cmp_with_address(x86::Reg r, uint32_t address);
 // mov r32, [base + disp] and mov [base + disp], r32
 void mov_load(x86::Reg dst, x86::Reg base, int32_t disp);
 void mov_store(x86::Reg base, int32_t disp, x86::Reg src);
@@ -43,7 +44,8 @@ void add_load(x86::Reg dst, x86::Reg base, int32_t disp);
 void sub_load(x86::Reg dst, x86::Reg base, int32_t disp);
 // call r32
 void call_reg(x86::Reg r);
-// jmp over the next `bytes` bytes (rel8)
+// jmp over the next `bytes` bytes (rel8); jae over them
 void jmp_over(uint8_t bytes);
+void jmp_over_unless_below(uint8_t bytes);
 
 }  // namespace kalvo::optimiser

@@ -198,13 +198,20 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": t mod 0 + ;", {-17, 5}, {}, "idiv ebx"},
         {": t /mod 0 + ;", {17, -5}, {}, "idiv ebx"},
         // A child's head through its record, its run-time part copied.
-        {": a build> allot drop does> swap 4 * + ; 4 a v : t 7 2 v ! 2 v @ ;", {}, {}, "shl DWORD PTR [esi],0x2"},
+        {": a build> allot drop does> swap 1 + 4 * + ; 4 a v : t 7 2 v ! 2 v @ ;", {}, {}, "shl DWORD PTR [esi],0x2"},
+        // A cell array's element: the address made in EAX, the index
+        // scaled; a literal index folded.
+        {": a build> allot drop does> swap 4 * + ; 4 a v : t 7 2 v ! v @ ;", {1}, {"v"}, "shl eax,0x2\nadd eax,DWORD PTR [edi+"},
+        {": a build> allot drop does> swap 4 * + ; 4 a v : t 7 2 v ! 2 v @ ;", {}, {"v", "shl"}, "add eax,0x8\nsub esi,0x4"},
+        {": a build> allot drop does> swap 12 * + ; 48 a v : t 7 over v ! v @ ;", {2}, {"v"}, "imul eax,eax,0xc"},
+        {": a build> allot drop does> swap + ; 8 a v : t 9 over v ! v @ ;", {3}, {"v"}, "add eax,DWORD PTR [edi+"},
         // One that pops the address first takes it in EAX, never pushed.
         {": b build> ballot drop does> + ; 8 b w : t 7 2 w C! 2 w C@ ;", {}, {"mov DWORD PTR [esi],eax\nlods"},
          "add DWORD PTR [esi],eax"},
         // A push that the next general form pops at once is not made.
         {": t dup * ;", {7}, {"lods"}, "imul DWORD PTR [esi]"},
-        {": t 0 4 0 do i + loop ;", {}, {"lods"}, "add DWORD PTR [esi],eax"},
+        {": t 0 4 0 do i + loop ;", {}, {"lods"}, "add ebx,eax"},
+        {": t 0 3 0 do 4 0 do i j + + loop loop ;", {}, {}, "add DWORD PTR [esi],eax"},
         {": t over - ;", {3, 10}, {"lods"}, "sub DWORD PTR [esi],eax"},
         // A small definition that cannot fail is copied in line; one with
         // an overflow trap stays a call, as does one that pushes below its
@@ -221,6 +228,32 @@ TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
         {": t 3 * 1 + ;", {5}, {"inc DWORD PTR [esi]"}, "inc eax"},
         {": t 7 * 100 - -1 + ;", {-5}, {"sub DWORD PTR [esi]"}, "sub eax,0x64\ndec eax"},
         {": t dup * 0x80000000 + ;", {-9}, {}, "add eax,0x80000000"},
+        // A sum kept on the stack across a loop is kept in EBX as well: the
+        // head loads it, the fold works on it and stores it; a body that
+        // leaves EBX unknown loads it again before the jump back, and a
+        // loop whose body does not use it has nops for the load.
+        {": t 0 5 0 do i 3 * - loop ;", {}, {"sub DWORD PTR [esi],eax"}, "sub ebx,eax\nmov DWORD PTR [esi],ebx"},
+        {": t -1 5 0 do i 1 + xor 9 or loop ;", {}, {}, "xor ebx,eax"},
+        {": t 7 0 5 0 do i + swap loop ;", {}, {}, "mov DWORD PTR [esi],edx\nmov ebx,DWORD PTR [esi]\n"},
+        {": t 5 0 do i drop loop ;", {7}, {"mov ebx,DWORD PTR [esi]\n"}, "nop\nnop"},
+        {": t 0 3 0 do 4 0 do j i + + loop 1 + loop ;", {}, {}, "mov ebx,DWORD PTR [esi]\nlea"},
+        // A form that begins by loading the top cell takes it from EAX after
+        // a push or a store of EAX, or from EBX where that holds it; a
+        // variable's head is its push alone.
+        {": t 3 * dup + ;", {5}, {"lods"}, "imul eax,eax,0x3\nmov DWORD PTR [esi],eax\nadd DWORD PTR [esi],eax"},
+        {": t 5 0 do dup 3 * + loop ;", {2}, {}, "mov eax,ebx\nsub esi,0x4"},
+        {"variable v 9 v ! : t 0 3 0 do i drop v @ 1 + + loop ;", {}, {"v", "mov eax,DWORD PTR [esi]\nmov eax,DWORD PTR [eax]"},
+         "mov eax,DWORD PTR [eax]\ninc eax"},
+        // + - and or xor with a literal after a push of EAX work on EAX; a
+        // dup before an and that a test consumes stays for the bit test.
+        {": t 0 4 0 do i 1 + + loop ;", {}, {"inc DWORD PTR [esi]"}, "sub esi,0x4\ninc eax\nmov DWORD PTR [esi],eax"},
+        {": t 0 4 0 do i 6 xor 3 and + loop ;", {}, {"xor DWORD PTR [esi]"}, "xor eax,0x6\nand eax,0x3"},
+        {": t dup 1 and if 5 then ;", {3}, {"and eax,0x1"}, "test eax,0x1"},
+        {"-1 ?iarithoverflow ! : t 0 3 0 do i 5 + + loop ; 0 ?iarithoverflow !", {}, {}, "add eax,0x5\nmov DWORD PTR [esi],eax\ninto"},
+        // A flag that EAX holds is tested there: a push of it taken back, a
+        // store of it into the top cell left out.
+        {": t 0 5 0 do i if 1 + then loop ;", {}, {}, "mov eax,edx\nor eax,eax\nje"},
+        {"variable v 3 v ! : t 0 3 0 do i drop v @ if 1 + then loop ;", {}, {}, "mov eax,DWORD PTR [eax]\nlea esi,[esi+0x4]\nor eax,eax"},
         // The last word of a definition stays its tail jump.
         {": t rot ;", {1, 2, 3}, {"mov"}, "jmp"},
     };
@@ -258,7 +291,8 @@ TEST(OptimiserCode, RoomChecksAreMadeOnlyWhereTheStackIsDeeper) {
         {": t 0 3 0 do 4 0 do i j xor j + + loop loop ;", 2},            // i, then j deeper; the second j not
         {": t 0 3 0 do 4 0 do i j + j + i + + loop loop ;", 2},
         {": t 0 3 0 do 4 0 do i j + h j + + loop loop ;", 3},            // the call: j checked again
-        {": t 0 3 0 do 4 0 do i j + if j + then j + loop loop ;", 4},   // after if and then: again
+        {": t 0 3 0 do 4 0 do i j + if j + then j + loop loop ;", 3},   // after then (a branch target): again
+        {": t 0 3 0 do 4 0 do i j + if then j + loop loop ;", 3},
         {": t 0 3 0 do 4 0 do i dup j + * + loop loop ;", 2},            // dup deeper: j checked
     };
     for (const Case& c : cases) {
@@ -273,9 +307,10 @@ TEST(OptimiserCode, RoomChecksAreMadeOnlyWhereTheStackIsDeeper) {
         s.line("0 ?safe !");
         s.line(definitions.c_str());
         std::string text = listing(s.word("t"));
+        // The check's first instruction: ESI + 60, compared with the stack top.
+        const std::string check = "lea eax,[esi+0x3c]";
         size_t checks = 0;
-        for (size_t at = text.find("lea ebx,[esi+0x3c]"); at != std::string::npos; at = text.find("lea ebx,[esi+0x3c]", at + 1))
-            ++checks;
+        for (size_t at = text.find(check); at != std::string::npos; at = text.find(check, at + 1)) ++checks;
         EXPECT_EQ(checks, c.checks) << c.definition << "\n" << text;
         EXPECT_EQ(s.run_word("t", {}), plain) << c.definition;
     }

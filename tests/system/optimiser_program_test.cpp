@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/machine.h"
+#include "platform/process/stack_arena.h"
 #include "tests/support/run_program.h"
 #include "tests/support/transcript.h"
 
@@ -20,7 +22,8 @@ using namespace kalvo::testing;
 ProgramRun run_session(const std::string& input, std::vector<std::string> args, int break_after_ms = -1) {
     static const std::string drive =
         make_drive({"KALVO/KB_US.KKB", "KALVO/KALVO.HLP", "KALVO/STARTUP.FTH", "KALVO/SHUTDOWN.FTH"});
-    args.insert(args.begin(), "-m200");
+    // Room for a few hundred definitions, whose optimised code is larger.
+    args.insert(args.begin(), "-m400");
     return run_program(KALVO_BIN, args, {"KALVO_DRIVE=" + drive}, input, {{}, 30000, break_after_ms});
 }
 
@@ -32,7 +35,11 @@ class ProgramWriter {
 public:
     // calls_in_loops: loop bodies also call words that yield, run dust
     // under the blocks they read, or leave the index's register behind.
-    explicit ProgramWriter(uint32_t seed, bool calls_in_loops = false) : rng(seed), calls(calls_in_loops) {}
+    // accumulating: loop bodies fold values into the cell beneath them
+    // (a sum kept on the stack across the loop), which the tier keeps in a
+    // register as well.
+    explicit ProgramWriter(uint32_t seed, bool calls_in_loops = false, bool accumulating = false)
+        : rng(seed), calls(calls_in_loops), accumulate(accumulating) {}
 
     std::string next(int number) {
         out.str("");
@@ -78,9 +85,10 @@ public:
     // that reads its caller's loop index; a cell array and a byte array,
     // whose children the tier calls in line.
     static std::string helpers() {
-        return ": h1 dup 3 + swap - ; : h2 i + ;\n"
+        return ": h1 dup 3 + swap - ; : h2 i + ; variable vv 5 vv !\n"
                ": arr build> allot drop does> swap 4 * + ; 16 arr va\n"
-               ": barr build> ballot drop does> + ; 64 barr vb\n";
+               ": barr build> ballot drop does> + ; 64 barr vb\n"
+               ": arr8 build> allot drop does> swap 8 * + ; 16 arr8 v8 : arr1 build> allot drop does> swap + ; 40 arr1 v1\n";
     }
 
     // With calls in loops: a word that yields to the other threads, one
@@ -94,6 +102,7 @@ public:
 private:
     std::mt19937 rng;
     bool calls;
+    bool accumulate;
     std::ostringstream out;
     int depth = 0;  // cells on the stack at this point of the program
     int loops = 0;  // counted loops of the definition around this point
@@ -117,14 +126,17 @@ private:
     // One operation on the cells above `floor`.
     void operation(int floor) {
         int room = depth - floor;
-        static constexpr const char* unary[] = {"negate", "invert", "dup 0 =", "abs", "h1"};
+        static constexpr const char* unary[] = {"negate", "invert", "dup 0 = and", "abs", "h1"};
         static constexpr const char* binary[] = {"+", "-", "*", "/", "mod", "min", "max", "umin", "and", "or",
                                                  "xor", "=", "<>", "<", "<=", ">", ">=", "U<", "U>", "U>="};
         static constexpr const char* divisors[] = {"1", "2", "3", "4", "5", "7", "8", "10", "16", "-2",
                                                    "-3", "-8", "1000", "0x40000000", "-1", "0x80000000"};
         static constexpr const char* compare_with[] = {"0 =", "0 <", "5 <", "-3 >", "7 <>", "0 >=", "1 U<"};
         int kind = pick(0, 9);
-        if (room < 1 || (depth < 10 && kind == 0)) {
+        // (Its snippets take up to three cells more for a moment.)
+        if (accumulate && loops > 0 && room >= 1 && depth < 8 && chance(60)) {
+            fold_into_top(room);
+        } else if (room < 1 || (depth < 10 && kind == 0)) {
             literal();
         } else if (kind == 1 && depth < 10) {
             if (room >= 2 && chance(50)) word("over", 2, 3);
@@ -180,6 +192,30 @@ private:
         }
     }
 
+    // A value made and folded into the top cell by + - and or xor; now and
+    // then the cells shuffled, the stack grown and shrunk, or a word called
+    // in between.
+    void fold_into_top(int room) {
+        static constexpr const char* values[] = {
+            "i", "i", "i 3 *", "i dup *", "i 1 +", "7", "-1", "2147483647", "0x80000000", "dup", "i h1",
+            "i 7 and va @", "3 va @", "i 63 and vb C@", "i 1 - 2 /", "i negate", "i 5 mod", "vv @",
+            "i vv ! vv @ 1 +", "dup 3 * 2 /", "i 7 and v8 @", "5 v8 @", "dup dup 7 and v8 ! i 7 and v8 @",
+            "i 31 and v1 @", "dup dup 15 and v1 ! 3 v1 @",
+        };
+        static constexpr const char* outer[] = {"j", "i j +", "j i xor", "k", "j 1 +"};
+        static constexpr const char* between[] = {"dup drop", "swap swap", "1 2 ddrop", "0 +", "dup 1 and drop",
+                                                  "h2 i -", "3 over drop drop"};
+        static constexpr const char* ops[] = {"+", "-", "and", "or", "xor"};
+        if (room >= 2 && chance(10)) word("over", 0, 1);
+        else if (loops >= 3 && chance(20)) word(outer[pick(0, 4)], 0, 1);
+        else if (loops >= 2 && chance(25)) word(outer[pick(0, 2)], 0, 1);
+        else word(values[pick(0, int(std::size(values)) - 1)], 0, 1);
+        if (chance(20)) word(between[pick(0, int(std::size(between)) - 1)], 0, 0);
+        if (calls && chance(15)) word(chance(50) ? "h3" : "h4", 0, 0);
+        word(ops[pick(0, 4)], 2, 1);
+        if (chance(10)) word(room >= 2 ? "swap" : "dup xor", 0, 0);
+    }
+
     // Operations that leave the depth as they found it.
     void balanced(int count, int floor, int nesting) {
         int entry = depth;
@@ -192,7 +228,13 @@ private:
     // or by any value.
     void flag(int floor) {
         static constexpr const char* tests[] = {"=", "<>", "<", ">", "<=", ">=", "U<", "U>"};
-        if (depth - floor >= 2 && chance(50)) {
+        // A flag that EAX holds: a copy pushed, a cell fetched, an index.
+        static constexpr const char* in_eax[] = {"dup", "vv @", "i", "3 va @", "i 1 and"};
+        if (accumulate && depth < 9 && chance(40)) {
+            int choice = pick(0, loops > 0 ? 4 : 1);
+            if (choice == 0 && depth - floor < 1) choice = 1;
+            word(in_eax[choice], 0, 1);
+        } else if (depth - floor >= 2 && chance(50)) {
             word("over over", 0, 2);
             word(tests[pick(0, 7)], 2, 1);
         } else if (depth - floor >= 1 && chance(60)) {
@@ -207,6 +249,7 @@ private:
     void block(int count, int floor, int nesting) {
         for (int n = 0; n < count; ++n) {
             int kind = nesting > 0 && depth < 9 ? pick(0, 13) : 0;
+            if (accumulate && nesting > 0 && depth < 9 && chance(40)) kind = 8;
             if (kind <= 6) {
                 operation(floor);
             } else if (kind == 7) {
@@ -280,8 +323,8 @@ constexpr int programs_per_shard = 60;
 
 // One shard's programs run in one session with and without -O; on a
 // difference, the first program whose output differs is named.
-void expect_same_with_the_tier(uint32_t seed, bool calls_in_loops, int shard) {
-    ProgramWriter writer(seed + uint32_t(shard), calls_in_loops);
+void expect_same_with_the_tier(uint32_t seed, bool calls_in_loops, int shard, bool accumulating = false) {
+    ProgramWriter writer(seed + uint32_t(shard), calls_in_loops, accumulating);
     std::vector<std::string> programs;
     std::string session = calls_in_loops ? ProgramWriter::call_helpers() : ProgramWriter::helpers();
     for (int n = 0; n < programs_per_shard; ++n) {
@@ -301,7 +344,7 @@ void expect_same_with_the_tier(uint32_t seed, bool calls_in_loops, int shard) {
             return;
         }
     }
-    ADD_FAILURE() << "the sessions differ";
+    ADD_FAILURE() << "the sessions differ" << "\nDEFAULT<<" << plain.output << ">>\nTIER<<" << tier.output << ">>";
 }
 
 // A session runs with and without the tier and prints the same; `sign`, a
@@ -330,6 +373,17 @@ TEST_P(OptimiserDifferentialCalls, RandomProgramsPrintTheSameWithAndWithoutTheTi
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, OptimiserDifferentialCalls, ::testing::Range(0, 3));
+
+// Loop bodies that fold values into a sum kept on the stack, which the
+// tier keeps in EBX across the passes: the overflow traps after + and -,
+// cells shuffled, calls, dust and nested loops in between.
+class OptimiserDifferentialSums : public ::testing::TestWithParam<int> {};
+
+TEST_P(OptimiserDifferentialSums, RandomProgramsPrintTheSameWithAndWithoutTheTier) {
+    expect_same_with_the_tier(0x53554D53u, GetParam() % 2 == 1, GetParam(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, OptimiserDifferentialSums, ::testing::Range(0, 5));
 
 // Sessions whose every report must read the same with the tier: errors in
 // the run-time part of a child that the tier calls in line (the calls
@@ -381,6 +435,45 @@ TEST(OptimisedCalls, ReportTheSameAsTheDefaultCode) {
         "-1 ?iarithoverflow ! : tm 3 * 1 + 2 + ; : tn dup * 0x7FFFFFFF - 2 - ; 0 ?iarithoverflow !\n"
         "715827881 tm . 5 tn .\n715827882 tm\n46341 tn\n0 tn\n";
     expect_same_reports(session, "Calls: big at2 interpret");
+}
+
+// A sum kept on the stack across a do or begin loop, which the tier keeps
+// in EBX as well, follows every change made to its cell: a store through
+// the cell's own address (the first cell of an empty stack of thread 0),
+// a word that changes EBX, hex code that does, an if inside, the overflow
+// trap, dust; every kind of begin loop and the local counter loop.
+TEST(OptimisedLoops, SumsKeptInARegisterFollowEveryChange) {
+    char first_cell[16];
+    std::snprintf(first_cell, sizeof first_cell, "%u",
+                  unsigned(kalvo::platform::stack_arena_base + kalvo::platform::arena_page + kalvo::param_stack_size - 4));
+    std::string cell = first_cell;
+    const std::string session = ProgramWriter::call_helpers() +
+        "0 ?safe ! : h 0 7 vb C! ;\n"
+        ": s1 0 3 0 do 999 " + cell + " ! dup + loop ; s1 .S depth drops\n"
+        ": s2 0 3 0 do 999 " + cell + " C! dup + loop ; s2 .S depth drops\n"
+        ": s3 0 3 0 do 70000 " + cell + " W! i + dup + loop ; s3 .S depth drops\n"
+        ": s4 0 5 0 do i + dup h + loop ; s4 .S depth drops\n"
+        ": s5 1 5 0 do dup + [[ 31 DB ]] i + loop ; s5 .S depth drops\n"
+        ": s6 0 9 0 do i 3 and if i + else dup + then i xor loop ; s6 .S depth drops\n"
+        ": s7 1 begin dup + dup h 1000 > until ; s7 .S depth drops\n"
+        ": s8 1 begin dup 500 < while dup + h 1 + repeat ; s8 .S depth drops\n"
+        ": s9 3 begin dup + dup 100 > if exit then h4 1 - again ; s9 .S depth drops\n"
+        ": s10 4 1loc !0 1 begin dup + h 3 + loop0 ; s10 .S depth drops\n"
+        ": s11 5 1loc !0 2 begin dup + [[ 31 DB ]] 1 xor loop0 ; s11 .S depth drops\n"
+        ": s12 0 4 0 do 999 " + cell + " ! 3 0 do j + dup + loop loop ; s12 .S depth drops\n"
+        // Loops whose bodies leave the cell alone and do not use it: after
+        // them EBX holds nothing (the first one long enough for a near jump
+        // back).
+        ": s15 21 begin" + [] {
+            std::string body;
+            for (int n = 0; n < 16; ++n) body += " 0 drop";
+            return body;
+        }() + " 1 until dup + ; s15 .S depth drops\n"
+        ": s16 21 3 1loc !0 begin 0 drop loop0 dup + ; s16 .S depth drops\n"
+        ": s17 21 3 0 do 0 drop loop dup + ; s17 .S depth drops\n"
+        "-1 ?iarithoverflow ! : s13 2147483600 10 0 do i 7 * + loop ; : s14 1 begin dup + again ; 0 ?iarithoverflow !\n"
+        "s13\ns14\n";
+    expect_same_reports(session, "Integer arithmetic overflow");
 }
 
 // A +loop with a literal step checks that its step is on the stack in
