@@ -241,6 +241,18 @@ const char* const seam_cases[] = {
     ": tw 3 0 do dup i + . Yield dup 1 + vv @ + drop loop drop ; : tt 10 1 NewThread tw drop drop 20 1 NewThread tw drop drop 30 tw Yield Yield ; tt",
     ": tx 0 4 0 do i va @ + Yield i + loop . ; : ty 0 NewThread tx drop 0 NewThread tx drop 0 4 0 do i + Yield h4 loop . Yield Yield ; ty",
     ": tz 0 3 0 do vv @ + dup vv ! Yield loop . ; : tq 0 NewThread tz drop 0 NewThread tz drop tz Yield Yield vv @ . 5 vv ! ; tq",
+    // Threads switched inside loops and between the checks that the tier
+    // makes in line from the running thread's copies, and their errors.
+    ": ta 1 2 3 Yield rot tuck . . . . >r Yield r> . ; : tb 0 NewThread ta drop Yield 7 8 9 rot . . . Yield ; tb",
+    ": tc 3 0 do i Yield i j drop drop loop 5 0 do i 1 + loop .S ; : td 0 NewThread tc drop Yield Yield Yield Yield 1 2 ; td",
+    ": te Yield 1 2 rot ; : tf 0 NewThread te drop Yield 5 Yield ; tf",
+    ": tg Yield 13 0 do i loop ddup ; : th 0 NewThread tg drop Yield Yield ; th",
+    ": ti Yield 3 >r 4 >r r> r> + 10 mod . ' dup execute . . ; : tj 0 NewThread ti drop 1 2 3 Yield Yield ; tj",
+    ": tk 9 Yield 0 3 0 do i + Yield loop + . ; : tl 0 NewThread tk drop 0 NewThread tk drop 100 tk Yield Yield . ; tl",
+    ": tm 12 0 do i loop Yield 0 2 0 do i j + tuck loop ; : tn 0 NewThread tm drop Yield Yield ; tn",
+    ": to Yield 14 0 do i loop i ; : tp 5 0 do 0 NewThread to drop Yield Yield loop ; tp",
+    ": tr2 Yield r> ; : ts 0 NewThread tr2 drop Yield Yield ; ts",
+    ": tt2 1 2 Yield -rot dswap ; : tu 0 NewThread tt2 drop Yield Yield 1 2 3 4 dswap ; tu",
     // A dynamic array's block moved by dust between its accesses.
     ": d1 0 4 0 do i i 7 and dq ! h4 i 7 and dq @ + loop ; d1",
     ": d2 0 4 0 do 3 dq @ + h4 3 dq @ + 3 dq ! loop ; 9 3 dq ! d2",
