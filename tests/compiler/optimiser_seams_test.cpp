@@ -18,12 +18,12 @@ namespace {
 
 using namespace kalvo::testing;
 
-ProgramRun run_session(const std::string& input, std::vector<std::string> args) {
+ProgramRun run_session(const std::string& input, std::vector<std::string> args, int break_after_ms = -1) {
     static const std::string drive =
         make_drive({"KALVO/KB_US.KKB", "KALVO/KALVO.HLP", "KALVO/STARTUP.FTH", "KALVO/SHUTDOWN.FTH"});
     // Room for a few hundred definitions, whose optimised code is larger.
     args.insert(args.begin(), "-m400");
-    return run_program(KALVO_BIN, args, {"KALVO_DRIVE=" + drive}, input, {{}, 60000, -1});
+    return run_program(KALVO_BIN, args, {"KALVO_DRIVE=" + drive}, input, {{}, 60000, break_after_ms});
 }
 
 // The words the programs use: a variable, a cell array and a byte array
@@ -206,6 +206,48 @@ const char* const seam_cases[] = {
     ": c88 0 3 0 do i 3 0 do i + j + loop + loop ; c88",
     ": c49 0 3 0 do 3 0 do i j * + loop loop ; c49",
     ": c50 0 0 10 do i + -2 +loop ; c50",
+    // begin loops: the jump back after a test fused with until or while,
+    // whose EBX the body changed, kept or lost.
+    ": b1 0 begin 1 + vv @ over < until ; b1",
+    ": b2 0 begin 1 + dup vv @ > until ; b2",
+    ": b3 0 begin dup + 1 + dup 100 U> until ; b3",
+    ": b4 5 0 begin over + dup 50 > until ; b4",
+    ": b5 0 begin 1 + dup 3 and not until ; b5",
+    ": b6 0 begin 1 + dup vv @ = until 1 + ; b6",
+    ": b7 1 begin dup + dup vv @ 10 * < while 1 + repeat ; b7",
+    ": b8 0 begin 1 + dup 2 mod not until ; b8",
+    ": b9 3 begin 1 - dup 0 = until 5 + ; b9",
+    ": b10 0 begin 1 + dup 7 and 5 = until ; b10",
+    ": b11 0 begin 1 + dup 1 and if 10 + then dup 30 > until ; b11",
+    ": b12 0 0 begin swap 1 + swap over + dup 20 > until ; b12",
+    ": b13 0 begin dup 5 < while 1 + dup vv ! repeat vv @ + 5 vv ! ; b13",
+    ": b14 0 begin dup 5 < while 1 + 3 va @ drop repeat 3 va @ + ; b14",
+    ": b15 0 begin 1 + dup 3 va ! 3 va @ 6 > until ; b15",
+    ": b16 0 begin 1 + dup dup 15 and va ! dup 15 and va @ 6 > until ; b16",
+    ": b17 2loc 5 !0 0 begin dup + 1 + dup !1 loop0 @1 + ; b17",
+    ": b18 1loc 3 !0 1 begin dup + 1 + loop0 1 + ; b18",
+    ": b19 1loc 3 !0 1 begin dup + @0 2 = if exit then loop0 ; b19",
+    ": b20 0 begin 1 + dup 5 = if 100 + exit then again ; b20",
+    ": b21 0 begin 1 + dup 5 > if exit then dup 1 and if 1 + then again ; b21",
+    ": b22 7 begin dup while 1 - dup 3 = if 1 - then repeat ; b22",
+    ": b23 7 begin dup 0 > while 1 - dup 3 = if 100 - then repeat ; b23",
+    ": b24 0 begin 1 + dup 4 < while dup 2 = if 5 + then repeat ; b24",
+    ": b25 0 3 0 do begin 1 + dup 3 and not until loop ; b25",
+    ": b26 0 3 0 do i begin dup while 1 - swap 1 + swap repeat drop loop ; b26",
+    ": b27 0 begin 3 0 do i + loop dup 20 > until ; b27",
+    ": b28 0 begin 1 + dup 3 > if 5 + else 1 + then dup 20 > until ; b28",
+    ": b29 0 begin dup h3 1 + nip dup 5 > until ; b29",
+    ": b30 0 begin 1 + dup h4 3 > until ; b30",
+    ": b31 0 begin 1 + dup ' dup execute drop 4 > until ; b31",
+    ": b32 0 begin 1 + >r r dup r> drop 4 > until ; b32",
+    ": b33 0 begin 1 + dup [[ 90 ]] 4 > until ; b33",
+    ": b34 0 begin [[ 31 DB ]] 1 + dup 4 > until ; b34",
+    ": b35 0 begin 1 + dup [[ 31 DB ]] 4 > until ; b35",
+    ": b36 0 begin 1 + dup 4 > [[ 31 DB ]] until ; b36",
+    ": b37 0 begin 1 + [[ 31 DB ]] dup 4 > until ; b37",
+    ": b38 0 begin dup + 1 + [[ 31 DB ]] dup 40 > until ; b38",
+    ": b39 0 5 0 do i + [[ 31 DB ]] loop ; b39",
+    ": b40 0 5 0 do i + i 2 = if [[ 31 DB ]] then loop ; b40",
     // Loops whose bodies change the depth on every pass.
     ": u1 0 5 0 do dup 1 + loop ; u1",
     ": u2 1 2 3 4 5 4 0 do + loop ; u2",
@@ -317,6 +359,24 @@ const char* const seam_cases[] = {
     ": f8 0 5 0 do i 2 and if i + else i - then loop ; f8",
     ": f9 vv @ dup 1 and if 3 * then dup 1 and if 1 + then ; f9",
 };
+
+// The break key stops begin loops whose cells the tier keeps in EAX and
+// EBX, and loops that test a flag held in EAX; the session goes on.
+TEST(OptimiserSeamsBreak, TheBreakKeyStopsLoopsWithCachedCells) {
+    const char* loops[] = {
+        ": w 1 begin dup + 1 or dup 0 = until ; w",
+        ": w 5 begin dup 3 and if 1 + else 1 - then again ; w",
+        ": w 0 begin vv @ + 3 va @ drop vv @ 0 < until ; w",
+        ": w 0 begin dup 0 >= while 1 + 1 and repeat ; w",
+        ": w 2loc 0 !0 0 begin dup + 1 + loop0 ; w",
+    };
+    for (const char* loop : loops) {
+        ProgramRun run = run_session(std::string(helpers) + "0 ?safe !\n" + loop + "\n: t 2 3 + . ; t\n", {"-O"}, 300);
+        EXPECT_TRUE(run.break_sent) << loop;
+        EXPECT_NE(run.output.find("Ctrl-Break"), std::string::npos) << loop << "\n" << run.output;
+        EXPECT_NE(run.output.find("t 5"), std::string::npos) << loop << "\n" << run.output;
+    }
+}
 
 class OptimiserSeams : public ::testing::TestWithParam<int> {};
 
