@@ -8,10 +8,13 @@
 // ?iarithoverflow, and must print the same stacks and reports.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "kernel/machine.h"
+#include "platform/process/stack_arena.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -376,6 +379,67 @@ TEST(OptimiserSeamsBreak, TheBreakKeyStopsLoopsWithCachedCells) {
         EXPECT_NE(run.output.find("Ctrl-Break"), std::string::npos) << loop << "\n" << run.output;
         EXPECT_NE(run.output.find("t 5"), std::string::npos) << loop << "\n" << run.output;
     }
+}
+
+// Stores into the cells of the parameter stack through computed addresses
+// (@0@ is the first cell of thread 0's empty stack, @1@ the second,
+// @0+1@ and @0-1@ a byte above and below the first) while the tier keeps
+// them in EBX: by !, C!, W!, +!, -!, *!, (!) and fill, inside do and
+// begin loops and under a local frame.
+TEST(OptimiserSeamsStores, StoresIntoStackCellsReadTheSame) {
+    const uint32_t first = kalvo::platform::stack_arena_base + kalvo::platform::arena_page +
+                           kalvo::param_stack_size - 4;
+    const std::pair<const char*, uint32_t> names[] = {
+        {"@0@", first}, {"@1@", first - 4}, {"@0+1@", first + 1}, {"@0-1@", first - 1}};
+    const char* const stores[] = {
+        ": q1 0 3 0 do i + 7 @0@ ! loop ; q1",
+        ": q2 0 3 0 do i + 7 @0@ C! loop ; q2",
+        ": q3 0 3 0 do i + 70000 @0@ W! i + loop ; q3",
+        ": q4 0 3 0 do i + 5 @0@ +! i + loop ; q4",
+        ": q5 0 3 0 do i + 5 @0@ -! i + loop ; q5",
+        ": q6 0 3 0 do i 1 + + 3 @0@ *! i + loop ; q6",
+        ": q7 0 0 3 0 do swap i + swap 99 @0@ ! i + loop ; q7",
+        ": q8 0 0 3 0 do i + 99 @0@ ! loop ; q8",
+        ": q9 0 0 3 0 do i + 99 @1@ ! loop ; q9",
+        ": q10 0 0 3 0 do swap i + swap 99 @1@ ! loop ; q10",
+        ": q11 0 3 0 do i + @0@ 4 0 fill loop ; q11",
+        ": q12 0 3 0 do i + 9 @0@ (!) i + loop ; q12",
+        ": q13 0 begin 1 + 50 @0@ ! dup 60 < until ; q13",
+        ": q14 0 begin 1 + dup 40 > if 0 @0@ ! then dup 10 > until ; q14",
+        ": q15 1 2 3 0 do i + @1@ @ + loop ; q15",
+        ": q16 0 3 0 do i + @0@ @ + loop ; q16",
+        ": q17 0 3 0 do i + @0@ dup @ 1 + swap ! loop ; q17",
+        ": q18 0 3 0 do @0@ @ 1 + @0@ ! i + loop ; q18",
+        ": q19 0 3 0 do i + @1@ ! 0 loop ; q19",
+        ": q20 5 @0@ ! 1 + ; 0 q20",
+        ": q21 0 1loc !0 0 3 0 do i + 7 @0@ ! loop ; q21",
+        ": q22 0 3 0 do i + @0@ dup @ swap ! i + loop ; q22",
+        ": q23 0 3 0 do i + 1 @0@ 3 + C! loop ; q23",
+        ": q24 0 3 0 do i + 1 @0+1@ W! loop ; q24",
+        ": q25 0 0 3 0 do i + 1 @0-1@ ! loop ; q25",
+    };
+    std::vector<std::string> programs;
+    for (std::string program : stores) {
+        for (const auto& [name, address] : names)
+            for (size_t at; (at = program.find(name)) != std::string::npos;)
+                program.replace(at, std::strlen(name), std::to_string(address));
+        programs.push_back(program);
+    }
+    for (const char* setting : settings) expect_same_with_the_tier(programs, setting);
+}
+
+// A full stack (15 cells) and then a cell array's or a byte array's
+// element: the default code's child pushes the block's address onto the
+// full stack and faults there (error 98 in the child, "Calls: va t
+// interpret"); the tier makes the element in EAX without that push, so
+// the definition runs on and the overflow is reported by the interpreter
+// after it returns, with 16 cells on the stack ("Calls: interpret").
+// docs/optimiser.md lists this as a deviation of the tier; enable this
+// once the tier checks the room where it leaves the child's push out.
+TEST(OptimiserSeamsStores, DISABLED_AnElementOfAFullStackOverflowsWhereTheDefaultCodeDoes) {
+    expect_same_with_the_tier({": t 15 0 do i loop 0 va @ ; t", ": t2 14 0 do i loop 3 dup va @ ; t2",
+                               ": t3 15 0 do i loop 3 vb C@ ; t3"},
+                              settings[0]);
 }
 
 class OptimiserSeams : public ::testing::TestWithParam<int> {};
