@@ -8,11 +8,13 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/machine.h"
 #include "platform/process/stack_arena.h"
 #include "tests/support/run_program.h"
+#include "tests/support/tier_session.h"
 #include "tests/support/transcript.h"
 
 namespace {
@@ -20,11 +22,7 @@ namespace {
 using namespace kalvo::testing;
 
 ProgramRun run_session(const std::string& input, std::vector<std::string> args, int break_after_ms = -1) {
-    static const std::string drive =
-        make_drive({"KALVO/KB_US.KKB", "KALVO/KALVO.HLP", "KALVO/STARTUP.FTH", "KALVO/SHUTDOWN.FTH"});
-    // Room for a few hundred definitions, whose optimised code is larger.
-    args.insert(args.begin(), "-m400");
-    return run_program(KALVO_BIN, args, {"KALVO_DRIVE=" + drive}, input, {{}, 30000, break_after_ms});
+    return run_tier_session(input, std::move(args), 30000, break_after_ms);
 }
 
 // Writes random programs whose stack depth it follows, so that no program
