@@ -15,17 +15,6 @@ namespace {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
-// A word's source file against a buffer's short name: the names a load
-// gave and the upper-cased ones of the prompts are the same file. A buffer
-// without a file holds no word's source.
-bool same_file(const char* src_file, const char* short_name) {
-    if (!short_name[0]) return false;
-    for (size_t i = 0;; ++i) {
-        if (upper(src_file[i]) != upper(short_name[i])) return false;
-        if (src_file[i] == 0) return true;
-    }
-}
-
 // offset into the table at its place, unless it is there already or its
 // word did not come from a file.
 void insert_word(uint32_t offset) {
@@ -45,6 +34,16 @@ void insert_word(uint32_t offset) {
 }
 
 }  // namespace
+
+// The names a load gave and the upper-cased ones of the prompts are the
+// same file.
+bool same_file(const char* src_file, const char* short_name) {
+    if (!short_name[0]) return false;
+    for (size_t i = 0;; ++i) {
+        if (upper(src_file[i]) != upper(short_name[i])) return false;
+        if (src_file[i] == 0) return true;
+    }
+}
 
 void adjust_source_positions(uint32_t l, int32_t d) { adjust_buffer_positions(editor_state.current, l, d); }
 

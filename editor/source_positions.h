@@ -16,6 +16,10 @@ struct WordReferences {
 };
 extern WordReferences word_references;
 
+// A word's source file against a buffer's short name, letter case aside. A
+// buffer without a file holds no word's source.
+bool same_file(const char* src_file, const char* short_name);
+
 // After d whole lines were inserted (d > 0) or removed (d < 0) at line l of
 // the current buffer: every line mark of the buffer and every table word of
 // its file at line l or later moves by d. The table is built first when it

@@ -153,24 +153,13 @@ ListState moved(const Page& p, ListState s, uint16_t code) {
     return s;
 }
 
-// A word's source file against a buffer's short name, letter case aside.
-bool names_match(const char* src_file, const char* short_name) {
-    for (size_t i = 0;; ++i) {
-        char a = src_file[i], b = short_name[i];
-        if (a >= 'a' && a <= 'z') a = char(a - 'a' + 'A');
-        if (b >= 'a' && b <= 'z') b = char(b - 'a' + 'A');
-        if (a != b) return false;
-        if (a == 0) return true;
-    }
-}
-
 // The buffer that holds the word's file; else the first one without a file
 // whose text holds no unsaved typing (loading there loses nothing); -1
 // when there is neither.
 int buffer_for(const char* src_file, bool& holds_file) {
     holds_file = true;
     for (int k = 0; k < buffer_count; ++k)
-        if (buffer(k).short_name[0] && names_match(src_file, buffer(k).short_name)) return k;
+        if (same_file(src_file, buffer(k).short_name)) return k;
     holds_file = false;
     for (int k = 0; k < buffer_count; ++k)
         if (!buffer(k).file_name[0] && buffer(k).modified != flag_on) return k;
