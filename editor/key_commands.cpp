@@ -11,6 +11,7 @@
 #include "editor/editor_screen.h"
 #include "editor/file_load.h"
 #include "editor/file_save.h"
+#include "editor/line_insertion.h"
 #include "editor/source_positions.h"
 #include "editor/text_lines.h"
 #include "kernel/builtin_variables.h"
@@ -517,19 +518,13 @@ void cmd_delete_line(uint32_t) {
 void cmd_insert_line(uint32_t) {
     if (!stored()) return;
     BufferRecord& r = b();
-    uint32_t old_size = r.size;
-    // Making room may move this text: the addresses are read afterwards.
-    if (!make_room(2)) return;
-    uint32_t line = r.current_line, end = r.text + old_size;
-    std::memmove(at(line + 2), at(line), end - line);
-    at(line)[0] = cr;
-    at(line)[1] = lf;
-    ++r.line_count;
-    adjust_source_positions(r.line_number, 1);
+    uint32_t gap = open_gap(r.current_line - r.text, 2);
+    if (gap == none) return;
+    at(gap)[0] = cr;
+    at(gap)[1] = lf;
+    lines_inserted(r.line_number, 1);
     r.column = 0;
     load_line();
-    drop_selection();
-    set_modified();
     redraw_window_and_fields();
 }
 
