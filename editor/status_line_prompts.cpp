@@ -7,6 +7,7 @@
 #include "console/video_services.h"
 #include "editor/editor_dialogs.h"
 #include "editor/editor_messages.h"
+#include "editor/editor_screen.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/ctrl_break.h"
 
@@ -62,14 +63,7 @@ void status_show_message(uint32_t code) {
     } else {
         put("Error # ", 0, labels());
         char number[12];
-        uint32_t n = 0;
-        char digits[11];
-        uint32_t d = 0;
-        do digits[d++] = char('0' + code % 10), code /= 10;
-        while (code);
-        while (d) number[n++] = digits[--d];
-        while (n < error_code_width) number[n++] = ' ';
-        number[n] = 0;
+        number[left_aligned_number(code, error_code_width, number)] = 0;
         x = put(number, error_label_length, infos());
     }
     put(" Press ESC to continue ", x, labels(), true);

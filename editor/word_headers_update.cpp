@@ -10,6 +10,7 @@
 #include "editor/comment_templates.h"
 #include "editor/editor_dialogs.h"
 #include "editor/editor_messages.h"
+#include "editor/editor_screen.h"
 #include "editor/source_positions.h"
 #include "editor/text_lines.h"
 #include "kernel/builtin_variables.h"
@@ -81,11 +82,8 @@ struct BlockWriter {
         text[n++] = ' ';
         for (const char* p = name; *p && n < name_max + 1; ++p) text[n++] = *p;
         if (count > 1) {
-            char digits[12];
-            uint32_t d = 0;
-            while (count) digits[d++] = char('0' + count % 10), count /= 10;
             text[n++] = ':';
-            while (d) text[n++] = digits[--d];
+            n += editor::left_aligned_number(count, 0, text + n);
         }
         if (column + n > form.limit) begin_line(continuation_line);
         if (out) std::memcpy(line + column, text, n);
