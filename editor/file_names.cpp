@@ -14,13 +14,13 @@ constexpr uint32_t dos_file_not_found = 2;
 // DOS names: only a..z have another case.
 char upper_case(uint8_t c) { return char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
+}  // namespace
+
 bool same_ignoring_case(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
         if (upper_case(uint8_t(*a)) != upper_case(uint8_t(*b))) return false;
     return *a == *b;
 }
-
-}  // namespace
 
 const char* short_name_of(const char* name) {
     const char* last = name;

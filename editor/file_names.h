@@ -10,6 +10,9 @@ namespace kalvo::editor {
 
 using CompletedName = char[completed_name_size];
 
+// Two names alike but for the letter case of a..z.
+bool same_ignoring_case(const char* a, const char* b);
+
 // The part after the last "\" or "/".
 const char* short_name_of(const char* name);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "editor/buffer_records.h"
+#include "editor/file_names.h"
 #include "kernel/system_vars.h"
 #include "kernel/word_records.h"
 #include "tools/cross_reference.h"
@@ -12,8 +13,6 @@ namespace kalvo::editor {
 WordReferences word_references;
 
 namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 // offset into the table at its place, unless it is there already or its
 // word did not come from a file.
@@ -38,11 +37,7 @@ void insert_word(uint32_t offset) {
 // The names a load gave and the upper-cased ones of the prompts are the
 // same file.
 bool same_file(const char* src_file, const char* short_name) {
-    if (!short_name[0]) return false;
-    for (size_t i = 0;; ++i) {
-        if (upper(src_file[i]) != upper(short_name[i])) return false;
-        if (src_file[i] == 0) return true;
-    }
+    return short_name[0] && same_ignoring_case(src_file, short_name);
 }
 
 void adjust_source_positions(uint32_t l, int32_t d) { adjust_buffer_positions(editor_state.current, l, d); }
