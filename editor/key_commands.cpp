@@ -88,6 +88,15 @@ void end_of_line() {
     b().column = length < last_column() ? length : last_column();
 }
 
+// The window's top line `above` lines over the current one, fewer near the
+// text's start.
+void place_top_line(uint32_t above) {
+    BufferRecord& r = b();
+    r.top_line_number = r.line_number > above ? r.line_number - above : 0;
+    r.top_line = r.current_line;
+    for (uint32_t i = r.top_line_number; i < r.line_number; ++i) previous_line(r.top_line, r.text);
+}
+
 // The last line current, on the window's last row when the text is longer
 // than the window; the cursor at its end. The line buffer is stored.
 void end_of_text() {
@@ -95,9 +104,7 @@ void end_of_text() {
     uint32_t n = r.line_number;
     while (next_line(r.current_line)) ++n;
     r.line_number = n;
-    r.top_line_number = n > window_span() ? n - window_span() : 0;
-    r.top_line = r.current_line;
-    for (uint32_t i = r.top_line_number; i < n; ++i) previous_line(r.top_line, r.text);
+    place_top_line(window_span());
     load_line();
     end_of_line();
     redraw_window_and_fields();
@@ -417,10 +424,7 @@ void goto_line(uint32_t l, uint32_t c) {
     r.column = c < length ? c : (length > 0 ? length - 1 : 0);
     if (r.column > last_column()) r.column = last_column();
     uint32_t above = line_pos_adjust();
-    if (above > window_span()) above = window_span();
-    r.top_line_number = l > above ? l - above : 0;
-    r.top_line = line;
-    for (uint32_t i = r.top_line_number; i < l; ++i) previous_line(r.top_line, r.text);
+    place_top_line(above < window_span() ? above : window_span());
     redraw_window_and_fields();
 }
 
