@@ -24,9 +24,7 @@ char* transfer_buffer() { return reinterpret_cast<char*>(uintptr_t(sys.DosBuffer
 // plain bytes: a chunk that touches it is copied byte by byte through the
 // linear view, as the processor's own accesses reach it.
 bool touches_graphics_window(const void* p, uint32_t n) {
-    uint64_t a = uintptr_t(p);
-    return a < platform::graphics_memory_base + platform::graphics_memory_size &&
-           a + n > platform::graphics_memory_base;
+    return platform::touches_graphics_window(uint32_t(uintptr_t(p)), n);
 }
 void copy_from_program(char* to, const char* from, uint32_t n) {
     if (!touches_graphics_window(from, n)) return void(std::memcpy(to, from, n));

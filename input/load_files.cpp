@@ -20,7 +20,7 @@ namespace {
 // line of up to 255 characters always fits behind it.
 constexpr uint32_t refill_threshold = 8192;
 constexpr uint8_t open_read_deny_all = 0x10;
-constexpr int name_field = 64;  // 63 characters and the NUL
+constexpr int name_field = completed_name_size;  // 63 characters and the NUL
 
 // How many bytes each level's buffer holds: a NUL inside a file is not the
 // end of the data.

@@ -162,15 +162,12 @@ int clamp_width(int width) { return width == 1 || width == 2 ? width : 4; }
 // The graphics window is the VGA's memory behind its data path (its pages
 // are kept from direct access): its bytes go to the adapter one by one.
 bool in_graphics_window(uint32_t a) { return a - graphics_memory_base < graphics_memory_size; }
-bool touches_graphics_window(uint32_t a, int width) {
-    return a < graphics_memory_base + graphics_memory_size && uint64_t(a) + uint32_t(width) > graphics_memory_base;
-}
 
 }  // namespace
 
 uint32_t linear_read(uint32_t address, int width_bytes) {
     int width = clamp_width(width_bytes);
-    if (touches_graphics_window(address, width)) {
+    if (touches_graphics_window(address, uint32_t(width))) {
         uint32_t v = 0;
         for (int i = 0; i < width; ++i) {
             uint32_t a = address + uint32_t(i);
@@ -192,7 +189,7 @@ uint32_t linear_read(uint32_t address, int width_bytes) {
 
 void linear_write(uint32_t address, uint32_t value, int width_bytes) {
     int width = clamp_width(width_bytes);
-    if (touches_graphics_window(address, width)) {
+    if (touches_graphics_window(address, uint32_t(width))) {
         for (int i = 0; i < width; ++i) {
             uint32_t a = address + uint32_t(i);
             uint8_t b = uint8_t(value >> (8 * i));

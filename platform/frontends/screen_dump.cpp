@@ -32,8 +32,6 @@ uint8_t frame[frame_max_bytes];
 // The widest character grid of the modes (the 132-column text mode).
 constexpr int max_cols = 132;
 
-// Decimal digits of v at out; returns the count.
-
 enum class Dump { written, no_reader, failed };
 
 bool ends_with_png(const char* path) {

@@ -16,8 +16,6 @@ constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // DECSCUSR styles: blinking block and blinking underline, like the VGA's.
 constexpr int style_block = 1, style_underline = 3;
 
-void move_to(TerminalOutput& out, int x, int y) { terminal_move_to(out, x, y); }
-
 void select_colours(TerminalOutput& out, int attr) {
     int fore = attr & 15, back = (attr >> 4) & 15;
     out.put("\x1b[");
@@ -86,7 +84,7 @@ void draw_note(const View& v, int cols, int rows, int term_cols, int term_rows, 
         text(" no room for the ");
     }
     number(cols), text("x"), number(rows), text(v.rows > 0 ? " screen shown " : " screen ");
-    move_to(out, 0, term_rows - 1);
+    terminal_move_to(out, 0, term_rows - 1);
     out.put("\x1b[0;7m");
     int width = term_cols < int(sizeof note) ? term_cols : int(sizeof note);
     for (int i = 0; i < width; ++i) out.put(i < n ? note[i] : ' ');
@@ -105,7 +103,7 @@ bool draw_cells(const ScreenFrame& f, const View& v, bool all, TerminalShadow& s
             if (!all && seen == cell) continue;
             if (!drawn) show_cursor(out, s, false);  // no cursor flying over the screen
             drawn = true;
-            if (at_x != x || at_y != y) move_to(out, x, y);
+            if (at_x != x || at_y != y) terminal_move_to(out, x, y);
             if (s.attr != cell >> 8) select_colours(out, s.attr = cell >> 8);
             char glyph[cp437_utf8_max];
             out.put(glyph, cp437_to_utf8(uint8_t(cell), glyph));
@@ -199,7 +197,7 @@ bool render_frame(const ScreenFrame& f, TerminalShadow& s, TerminalOutput& out) 
             wrote = true;
         }
         if (s.cursor_x != x || s.cursor_y != y) {
-            move_to(out, x, y);
+            terminal_move_to(out, x, y);
             s.cursor_x = x;
             s.cursor_y = y;
             wrote = true;

@@ -27,6 +27,13 @@ constexpr uint32_t text_page_size = 4096;  // 80 x 25 x 2, rounded to 4 KB
 constexpr uint32_t high_pool_base = 0x20000000;
 constexpr uint32_t high_pool_size = 64u * 1024 * 1024;
 
+// Whether the size bytes from address touch the graphics window, whose
+// bytes go through the VGA's data path rather than plain memory.
+constexpr bool touches_graphics_window(uint32_t address, uint32_t size) {
+    return address < graphics_memory_base + graphics_memory_size &&
+           uint64_t(address) + size > graphics_memory_base;
+}
+
 // Maps the fixed regions (low pool, graphics and text memory, high pool)
 // read, write and execute, and the stack arena. Returns false, with a message on stderr, when an
 // address is already taken. Called once, first thing in the entry.
