@@ -1,5 +1,6 @@
 #include "compiler/optimiser/cell_cache.h"
 
+#include "compiler/asm/branches.h"
 #include "compiler/asm/moves.h"
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/optimiser/frame_cache.h"
@@ -180,10 +181,9 @@ void stored() {
     bool known = frame_known();
     alu(Alu::sub, edx, int32_t(platform::stack_arena_base));
     alu(Alu::cmp, edx, int32_t(platform::stack_arena_size));
-    uint32_t skip = code_here_address();
-    jmp_over_unless_below(0);
+    Patch skip = jcc_forward(Cond::ae, Width::rel8);
     mov(cell_reg, dword_at(psp, cell));
-    rewrite_code_byte(skip + 1, uint8_t(code_here_address() - (skip + 2)));
+    patch(skip, code_here_address());
     frame_kept(known);
     cell_kept(cell);
 }
