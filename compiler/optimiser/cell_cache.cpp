@@ -122,11 +122,9 @@ void cell_at_loop_end(uint32_t load) {
         return;
     }
     if (cell_cached(offset) && offset == 0) return;
-    bool known = frame_known(), index = index_known(), room = room_followed();
+    HeldRegisters held = registers_held();
     x86::mov(cell_reg, x86::dword_at(x86::psp));
-    frame_kept(known);
-    index_kept(index);
-    room_kept(room);
+    registers_kept(held);
     cell_set(0);
 }
 
@@ -194,12 +192,10 @@ bool combine_in_cell(x86::Alu op) {
     if (!tier_active() || !unchecked() || sys.HexMode || !cell_cached(offset) || offset != 4) return false;
     cell_used();
     if (!take_back_push()) lodsd();
-    bool known = frame_known(), index = index_known(), room = room_followed();
+    HeldRegisters held = registers_held();
     alu(op, cell_reg, eax);
     mov(dword_at(psp), cell_reg);
-    frame_kept(known);
-    index_kept(index);
-    room_kept(room);
+    registers_kept(held);
     cell_set(0);
     return true;
 }

@@ -83,6 +83,14 @@ void room_checked(int32_t moved) {
 
 void room_kept(bool was_followed) { room_at = was_followed ? code_here_address() : 0; }
 
+HeldRegisters registers_held() { return {frame_known(), index_known(), room_followed()}; }
+
+void registers_kept(HeldRegisters was) {
+    frame_kept(was.frame);
+    index_kept(was.index);
+    room_kept(was.room);
+}
+
 void push_taken_back(bool was_room_followed, bool was_index_known) {
     uint32_t here = code_here_address();
     room_at = was_room_followed ? here : 0;

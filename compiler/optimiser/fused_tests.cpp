@@ -90,13 +90,11 @@ bool test_flag_in_eax(x86::Cond& jump_when_false) {
     using namespace x86;
     if (!take_back_push()) {
         if (!stored_top_in_eax()) return false;
-        bool known = frame_known(), index = index_known(), room = room_followed();
+        HeldRegisters held = registers_held();
         int32_t cell;
         bool cached = cell_cached(cell);
         retract_code_to(code_here_address() - 2);  // mov [esi],eax
-        frame_kept(known);
-        index_kept(index);
-        room_kept(room);
+        registers_kept(held);
         if (cached && cell > 0) cell_kept(cell);
         else forget_cell();
         lea(psp, psp, 4);

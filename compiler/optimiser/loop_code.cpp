@@ -147,7 +147,7 @@ bool loop_closed(uint32_t start, bool plus) {
     // fail, it repeats the loop from its start or leaves it).
     Patch leave{0, Width::rel32};
     if (plus) {
-        bool known = frame_known(), index = index_known(), room = room_followed();
+        HeldRegisters held = registers_held();
         cmp_with_address(psp, running_param_top_address());
         Patch fine = jcc_forward(Cond::le, Width::rel8);
         compile_literal(step);
@@ -156,9 +156,7 @@ bool loop_closed(uint32_t start, bool plus) {
         patch(fine, code_here_address());
         // Only the check's jump, which keeps ECX, EDX and ESI (and every
         // other register), leads here.
-        frame_kept(known);
-        index_kept(known && index);
-        room_kept(room);
+        registers_kept(held);
     }
     if (!frame_known()) load_frame();
     if (!index_known()) load_index();
