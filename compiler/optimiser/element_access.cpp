@@ -90,7 +90,7 @@ bool inline_element_access(uint32_t run_time, uint32_t addr_field) {
         uint32_t i = uint32_t(literal[0]);
         uint32_t offset = scale.multiply ? i * uint32_t(scale.amount) : i << scale.amount;
         mov(eax, dword_at(ddir, int32_t(addr_field)));
-        if (offset) x86::alu(x86::Alu::add, eax, int32_t(offset));
+        if (offset) alu(Alu::add, eax, int32_t(offset));
         pushed = true;
     } else {
         pushed = take_back_push();

@@ -132,10 +132,10 @@ bool fuse_flag_test(x86::Cond& jump_when_false) {
     if (copy) {
         // dup 5 < if: the top cell compared where it is.
         tier::load_top();
-        x86::alu(x86::Alu::cmp, eax, last.value);
+        alu(Alu::cmp, eax, last.value);
     } else if (last.literal) {
         lodsd();
-        x86::alu(x86::Alu::cmp, eax, last.value);
+        alu(Alu::cmp, eax, last.value);
     } else {
         lodsd();
         cmp(dword_at(psp), eax);

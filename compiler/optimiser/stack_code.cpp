@@ -44,8 +44,8 @@ void divide_general() {
 void divide_by_power_of_two(uint32_t shift, bool negative) {
     tier::load_top();
     cdq();
-    x86::alu(x86::Alu::and_, edx, int32_t((1u << shift) - 1));
-    x86::alu(x86::Alu::add, eax, edx);
+    alu(Alu::and_, edx, int32_t((1u << shift) - 1));
+    alu(Alu::add, eax, edx);
     sar_reg(eax, uint8_t(shift));
     if (negative) neg_reg(eax);
     mov(dword_at(psp), eax);
@@ -60,7 +60,7 @@ void divide_by_magic(int32_t divisor) {
     if (m.shift) sar_reg(edx, uint8_t(m.shift));
     mov(eax, edx);
     shr_reg(eax, 31);
-    x86::alu(x86::Alu::add, edx, eax);
+    alu(Alu::add, edx, eax);
     mov(dword_at(psp), edx);
 }
 
