@@ -21,7 +21,6 @@
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/tier_code.h"
 #include "compiler/tier_hooks.h"
-#include "kernel/system_vars.h"
 
 namespace kalvo::optimiser {
 namespace {
@@ -90,9 +89,7 @@ uint32_t top_cell_operation(uint32_t at, uint32_t end) {
 // definition, the first swap the tier's own.
 bool second_cell_operation() {
     uint32_t here = code_here_address();
-    uint32_t floor = definition_code_start();
-    if (sys.CodeBase + sys.OptBarrier > floor) floor = sys.CodeBase + sys.OptBarrier;
-    if (last_swap.end == 0 || last_swap.start < floor || last_swap.end > here) return false;
+    if (last_swap.end == 0 || last_swap.start < code_floor() || last_swap.end > here) return false;
     uint32_t length = top_cell_operation(last_swap.end, here);
     if (!length) return false;
     uint8_t op[6];
