@@ -63,7 +63,7 @@ uint32_t dup_and_length(uint32_t here, int32_t& mask) {
 
 }  // namespace
 
-bool dup_is_last_code() { return last_dup.end != 0 && last_dup.end == code_here_address() && last_dup.start >= code_floor(); }
+bool dup_is_last_code() { return dup_before(code_here_address()); }
 
 void comparisons_reset() {
     last = {};
