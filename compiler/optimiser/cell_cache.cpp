@@ -1,5 +1,6 @@
 #include "compiler/optimiser/cell_cache.h"
 
+#include "compiler/asm/branches.h"
 #include "compiler/asm/moves.h"
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/optimiser/frame_cache.h"
@@ -121,11 +122,9 @@ void cell_at_loop_end(uint32_t load) {
         return;
     }
     if (cell_cached(offset) && offset == 0) return;
-    bool known = frame_known(), index = index_known(), room = room_followed();
+    HeldRegisters held = registers_held();
     x86::mov(cell_reg, x86::dword_at(x86::psp));
-    frame_kept(known);
-    index_kept(index);
-    room_kept(room);
+    registers_kept(held);
     cell_set(0);
 }
 
@@ -180,10 +179,9 @@ void stored() {
     bool known = frame_known();
     alu(Alu::sub, edx, int32_t(platform::stack_arena_base));
     alu(Alu::cmp, edx, int32_t(platform::stack_arena_size));
-    uint32_t skip = code_here_address();
-    jmp_over_unless_below(0);
+    Patch skip = jcc_forward(Cond::ae, Width::rel8);
     mov(cell_reg, dword_at(psp, cell));
-    rewrite_code_byte(skip + 1, uint8_t(code_here_address() - (skip + 2)));
+    patch(skip, code_here_address());
     frame_kept(known);
     cell_kept(cell);
 }
@@ -194,12 +192,10 @@ bool combine_in_cell(x86::Alu op) {
     if (!tier_active() || !unchecked() || sys.HexMode || !cell_cached(offset) || offset != 4) return false;
     cell_used();
     if (!take_back_push()) lodsd();
-    bool known = frame_known(), index = index_known(), room = room_followed();
+    HeldRegisters held = registers_held();
     alu(op, cell_reg, eax);
     mov(dword_at(psp), cell_reg);
-    frame_kept(known);
-    index_kept(index);
-    room_kept(room);
+    registers_kept(held);
     cell_set(0);
     return true;
 }

@@ -82,7 +82,7 @@ bool inline_element_access(uint32_t run_time, uint32_t addr_field) {
     Scale scale = scale_at(at);
     static constexpr uint8_t add_and_return[] = {0xAD, 0x01, 0x06, 0xC3};  // lodsd; add [esi],eax; ret
     if (!bytes_at(at, add_and_return, sizeof add_and_return)) return false;
-    bool known = frame_known(), index = index_known(), room = room_followed();
+    HeldRegisters held = registers_held();
     int32_t literal[2];
     bool pushed = false;
     if (take_literal_operands(1, literal) == 1) {
@@ -90,7 +90,7 @@ bool inline_element_access(uint32_t run_time, uint32_t addr_field) {
         uint32_t i = uint32_t(literal[0]);
         uint32_t offset = scale.multiply ? i * uint32_t(scale.amount) : i << scale.amount;
         mov(eax, dword_at(ddir, int32_t(addr_field)));
-        if (offset) add_imm(eax, int32_t(offset));
+        if (offset) alu(Alu::add, eax, int32_t(offset));
         pushed = true;
     } else {
         pushed = take_back_push();
@@ -101,9 +101,7 @@ bool inline_element_access(uint32_t run_time, uint32_t addr_field) {
     }
     if (pushed) sub(psp, 4);
     mov(dword_at(psp), eax);
-    frame_kept(known);
-    index_kept(index);
-    room_kept(room);
+    registers_kept(held);
     if (pushed) push_made();
     else top_stored();
     return true;

@@ -1,5 +1,6 @@
 #include "compiler/optimiser/frame_cache.h"
 
+#include "compiler/asm/moves.h"
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/loop_frames.h"
 #include "compiler/optimiser/register_use.h"
@@ -40,7 +41,7 @@ bool frame_known() { return still_held(known_at, code_keeps_ecx); }
 // ECX = the running thread's innermost frame, from the copy that the loop
 // words keep current (kernel/running_thread.h).
 void load_frame() {
-    mov_from_address(frame_reg, running_loop_frame_address());
+    x86::mov(frame_reg, x86::dword_at_address(running_loop_frame_address()));
     known_at = code_here_address();
 }
 
@@ -55,7 +56,7 @@ bool index_known() {
 }
 
 void load_index() {
-    mov_load(index_reg, frame_reg, int32_t(thread_control_layout::index));
+    x86::mov(index_reg, x86::dword_at(frame_reg, int32_t(thread_control_layout::index)));
     index_at = code_here_address();
 }
 
@@ -81,6 +82,14 @@ void room_checked(int32_t moved) {
 }
 
 void room_kept(bool was_followed) { room_at = was_followed ? code_here_address() : 0; }
+
+HeldRegisters registers_held() { return {frame_known(), index_known(), room_followed()}; }
+
+void registers_kept(HeldRegisters was) {
+    frame_kept(was.frame);
+    index_kept(was.index);
+    room_kept(was.room);
+}
 
 void push_taken_back(bool was_room_followed, bool was_index_known) {
     uint32_t here = code_here_address();

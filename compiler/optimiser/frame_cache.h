@@ -55,6 +55,14 @@ void room_checked(int32_t moved);
 // Code just before HERE replaced by code that moves ESI the same: the
 // room's record holds on when room_followed() said so before.
 void room_kept(bool was_followed);
+// What frame_known(), index_known() and room_followed() said before code
+// the tier emits in place of, or on top of, code that keeps ECX and EDX
+// and moves ESI the same: registers_kept() makes it hold at HERE again.
+struct HeldRegisters {
+    bool frame, index, room;
+};
+HeldRegisters registers_held();
+void registers_kept(HeldRegisters was);
 // The push just before HERE was taken back: ESI stands 4 higher than the
 // code before said; give what room_followed() and index_known() said
 // before the push was taken back.

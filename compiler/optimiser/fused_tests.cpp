@@ -63,7 +63,7 @@ uint32_t dup_and_length(uint32_t here, int32_t& mask) {
 
 }  // namespace
 
-bool dup_is_last_code() { return last_dup.end != 0 && last_dup.end == code_here_address() && last_dup.start >= code_floor(); }
+bool dup_is_last_code() { return dup_before(code_here_address()); }
 
 void comparisons_reset() {
     last = {};
@@ -90,13 +90,11 @@ bool test_flag_in_eax(x86::Cond& jump_when_false) {
     using namespace x86;
     if (!take_back_push()) {
         if (!stored_top_in_eax()) return false;
-        bool known = frame_known(), index = index_known(), room = room_followed();
+        HeldRegisters held = registers_held();
         int32_t cell;
         bool cached = cell_cached(cell);
         retract_code_to(code_here_address() - 2);  // mov [esi],eax
-        frame_kept(known);
-        index_kept(index);
-        room_kept(room);
+        registers_kept(held);
         if (cached && cell > 0) cell_kept(cell);
         else forget_cell();
         lea(psp, psp, 4);
@@ -134,10 +132,10 @@ bool fuse_flag_test(x86::Cond& jump_when_false) {
     if (copy) {
         // dup 5 < if: the top cell compared where it is.
         tier::load_top();
-        cmp_imm(eax, last.value);
+        alu(Alu::cmp, eax, last.value);
     } else if (last.literal) {
         lodsd();
-        cmp_imm(eax, last.value);
+        alu(Alu::cmp, eax, last.value);
     } else {
         lodsd();
         cmp(dword_at(psp), eax);

@@ -84,7 +84,7 @@ void compile_loop_index(uint32_t outer) {
     uint32_t start = code_here_address();
     auto body = [outer] {
         if (outer == 0) mov(eax, index_reg);
-        else mov_load(eax, frame_reg, int32_t(layout::index - (outer << layout::frame_shift)));
+        else mov(eax, dword_at(frame_reg, int32_t(layout::index - (outer << layout::frame_shift))));
         sub(psp, 4);
         mov(dword_at(psp), eax);
     };
@@ -147,7 +147,7 @@ bool loop_closed(uint32_t start, bool plus) {
     // fail, it repeats the loop from its start or leaves it).
     Patch leave{0, Width::rel32};
     if (plus) {
-        bool known = frame_known(), index = index_known(), room = room_followed();
+        HeldRegisters held = registers_held();
         cmp_with_address(psp, running_param_top_address());
         Patch fine = jcc_forward(Cond::le, Width::rel8);
         compile_literal(step);
@@ -156,9 +156,7 @@ bool loop_closed(uint32_t start, bool plus) {
         patch(fine, code_here_address());
         // Only the check's jump, which keeps ECX, EDX and ESI (and every
         // other register), leads here.
-        frame_kept(known);
-        index_kept(known && index);
-        room_kept(room);
+        registers_kept(held);
     }
     if (!frame_known()) load_frame();
     if (!index_known()) load_index();
@@ -167,8 +165,8 @@ bool loop_closed(uint32_t start, bool plus) {
     // pass, so whatever leaves the loop (exit, when, an error, the break
     // key) finds it as the run-time words leave it.
     if (step == 1) inc_reg(index_reg);
-    else add_imm(index_reg, step);
-    mov_store(frame_reg, index, index_reg);
+    else alu(Alu::add, index_reg, step);
+    mov(dword_at(frame_reg, index), index_reg);
     cmp_load(index_reg, frame_reg, limit);
     // The run-time words end at index >= limit for a step of 0 or more,
     // at index <= limit for a negative one.
@@ -178,9 +176,9 @@ bool loop_closed(uint32_t start, bool plus) {
     // frame (the closed frame's index is read by nothing), then continues
     // after its offset. Whatever the loop words keep of the loop depth
     // stays theirs to keep.
-    mov_load(eax, frame_reg, limit);
+    mov(eax, dword_at(frame_reg, limit));
     dec(eax);
-    mov_store(frame_reg, index, eax);
+    mov(dword_at(frame_reg, index), eax);
     control_jumps::call_with_offset_to(enddo_routine, control_jumps::here());
     if (plus) patch(leave, code_here_address());
     forget_frame();

@@ -28,8 +28,8 @@ using namespace x86;
 // EDX = the running thread's parameter-stack depth in bytes, from the
 // thread's copy of its stack top (kernel/running_thread.h).
 void depth_in_edx() {
-    mov_from_address(edx, running_param_top_address());
-    sub_reg(edx, psp);
+    mov(edx, dword_at_address(running_param_top_address()));
+    alu(Alu::sub, edx, psp);
 }
 
 // The shuffles, on the cells from [esi] up, after the push of `grows` cells.
@@ -76,16 +76,16 @@ void body_dswap() {  // ( a b c d -- c d a b )
 // unless the second stack holds `cells` cells (cells 0: unless it has room
 // for one).
 void second_stack_check(CheckedInLine& code, uint32_t cells) {
-    mov_from_address(eax, KALVO_SYSVAR_ADDR(ActiveThreadNo));
+    mov(eax, dword_at_address(KALVO_SYSVAR_ADDR(ActiveThreadNo)));
     mov_scaled(edx, eax, KALVO_SYSVAR_ADDR(SecondStackPtr));
     mov_scaled(ebx, eax, KALVO_SYSVAR_ADDR(SecondStackTop));
     if (cells) {
         sub(ebx, int32_t(cell_size * cells));
-        cmp_reg(edx, ebx);
+        alu(Alu::cmp, edx, ebx);
         code.to_slow(Cond::a);
     } else {
         sub(ebx, int32_t(second_stack_size));
-        cmp_reg(edx, ebx);
+        alu(Alu::cmp, edx, ebx);
         code.to_slow(Cond::be);
     }
 }
@@ -94,14 +94,14 @@ void second_stack_check(CheckedInLine& code, uint32_t cells) {
 void compile_to_r(uint32_t word) {
     CheckedInLine code;
     depth_in_edx();
-    cmp_imm(edx, int32_t(cell_size));
+    alu(Alu::cmp, edx, int32_t(cell_size));
     code.to_slow(Cond::l);
     second_stack_check(code, 0);
     code.slow_path(Cond::a, word);
     mov(ebx, dword_at(psp));
     add(psp, 4);
     sub(edx, 4);
-    mov_store(edx, 0, ebx);
+    mov(dword_at(edx, 0), ebx);
     store_scaled(eax, KALVO_SYSVAR_ADDR(SecondStackPtr), edx);
     code.done();
 }
@@ -110,11 +110,11 @@ void compile_to_r(uint32_t word) {
 void compile_from_r(uint32_t word, bool pop) {
     CheckedInLine code;
     second_stack_check(code, 1);
-    mov_from_address(ebx, running_param_top_address());
-    sub_reg(ebx, psp);
-    cmp_imm(ebx, int32_t(param_stack_size - 2 * cell_size));
+    mov(ebx, dword_at_address(running_param_top_address()));
+    alu(Alu::sub, ebx, psp);
+    alu(Alu::cmp, ebx, int32_t(param_stack_size - 2 * cell_size));
     code.slow_path(Cond::be, word);
-    mov_load(ebx, edx, 0);
+    mov(ebx, dword_at(edx, 0));
     if (pop) {
         add(edx, 4);
         store_scaled(eax, KALVO_SYSVAR_ADDR(SecondStackPtr), edx);
@@ -129,7 +129,7 @@ void compile_from_r(uint32_t word, bool pop) {
 void compile_execute(uint32_t word) {
     CheckedInLine code;
     depth_in_edx();
-    cmp_imm(edx, int32_t(cell_size));
+    alu(Alu::cmp, edx, int32_t(cell_size));
     code.slow_path(Cond::ge, word);
     mov(eax, dword_at(psp));
     add(psp, 4);
@@ -144,12 +144,12 @@ void compile_execute(uint32_t word) {
 void compile_division(uint32_t word, bool quotient) {
     CheckedInLine code;
     depth_in_edx();
-    cmp_imm(edx, int32_t(2 * cell_size));
+    alu(Alu::cmp, edx, int32_t(2 * cell_size));
     code.to_slow(Cond::l);
     mov(ebx, dword_at(psp));
     test_reg(ebx, ebx);
     code.to_slow(Cond::e);
-    cmp_imm(ebx, -1);
+    alu(Alu::cmp, ebx, -1);
     code.slow_path(Cond::ne, word);
     mov(eax, dword_at(psp, 4));
     cdq();
@@ -185,10 +185,10 @@ void compile_ordinary(const OrdinaryWord& w) {
     if (w.grows) {
         // takes cells at least, and the push leaves at most 15.
         sub(edx, int32_t(cell_size * w.takes));
-        cmp_imm(edx, int32_t(param_stack_size - cell_size * (1 + w.grows + w.takes)));
+        alu(Alu::cmp, edx, int32_t(param_stack_size - cell_size * (1 + w.grows + w.takes)));
         code.slow_path(Cond::be, w.code);
     } else {
-        cmp_imm(edx, int32_t(cell_size * w.takes));
+        alu(Alu::cmp, edx, int32_t(cell_size * w.takes));
         code.slow_path(Cond::ge, w.code);
     }
     w.body();

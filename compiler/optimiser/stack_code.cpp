@@ -21,7 +21,6 @@
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/tier_code.h"
 #include "compiler/tier_hooks.h"
-#include "kernel/system_vars.h"
 
 namespace kalvo::optimiser {
 namespace {
@@ -44,8 +43,8 @@ void divide_general() {
 void divide_by_power_of_two(uint32_t shift, bool negative) {
     tier::load_top();
     cdq();
-    and_imm(edx, int32_t((1u << shift) - 1));
-    add_reg(eax, edx);
+    alu(Alu::and_, edx, int32_t((1u << shift) - 1));
+    alu(Alu::add, eax, edx);
     sar_reg(eax, uint8_t(shift));
     if (negative) neg_reg(eax);
     mov(dword_at(psp), eax);
@@ -60,7 +59,7 @@ void divide_by_magic(int32_t divisor) {
     if (m.shift) sar_reg(edx, uint8_t(m.shift));
     mov(eax, edx);
     shr_reg(eax, 31);
-    add_reg(edx, eax);
+    alu(Alu::add, edx, eax);
     mov(dword_at(psp), edx);
 }
 
@@ -90,9 +89,7 @@ uint32_t top_cell_operation(uint32_t at, uint32_t end) {
 // definition, the first swap the tier's own.
 bool second_cell_operation() {
     uint32_t here = code_here_address();
-    uint32_t floor = definition_code_start();
-    if (sys.CodeBase + sys.OptBarrier > floor) floor = sys.CodeBase + sys.OptBarrier;
-    if (last_swap.end == 0 || last_swap.start < floor || last_swap.end > here) return false;
+    if (last_swap.end == 0 || last_swap.start < code_floor() || last_swap.end > here) return false;
     uint32_t length = top_cell_operation(last_swap.end, here);
     if (!length) return false;
     uint8_t op[6];

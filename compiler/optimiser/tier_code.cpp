@@ -39,39 +39,12 @@ void shift(uint8_t ext, x86::Reg r, uint8_t count) {
     }
 }
 
-// The group-1 immediate forms: 83 /op ib, else 81 /op id.
-void alu_imm(uint8_t op, x86::Reg r, int32_t value) {
-    if (x86::fits_byte(value)) {
-        register_operand(0x83, op, r);
-        emit_byte(uint8_t(value));
-    } else {
-        register_operand(0x81, op, r);
-        emit_dword(uint32_t(value));
-    }
-}
-
 }  // namespace
-
-void mov_from_address(x86::Reg dst, uint32_t address) {
-    emit_byte(0x8B);
-    emit_byte(modrm(0, num(dst), rm_absolute));
-    emit_dword(address);
-}
 
 void cmp_with_address(x86::Reg r, uint32_t address) {
     emit_byte(0x3B);
     emit_byte(modrm(0, num(r), rm_absolute));
     emit_dword(address);
-}
-
-void mov_load(x86::Reg dst, x86::Reg base, int32_t disp) {
-    emit_byte(0x8B);
-    memory_operand(num(dst), base, disp);
-}
-
-void mov_store(x86::Reg base, int32_t disp, x86::Reg src) {
-    emit_byte(0x89);
-    memory_operand(num(src), base, disp);
 }
 
 void lea(x86::Reg dst, x86::Reg base, int32_t disp) {
@@ -100,8 +73,6 @@ void store_scaled(x86::Reg index, uint32_t table, x86::Reg src) {
     emit_dword(table);
 }
 
-void sub_reg(x86::Reg dst, x86::Reg src) { register_operand(0x2B, num(dst), src); }
-void cmp_reg(x86::Reg a, x86::Reg b) { register_operand(0x3B, num(a), b); }
 void test_reg(x86::Reg a, x86::Reg b) { register_operand(0x85, num(b), a); }
 
 void cmp_scaled(x86::Reg r, x86::Reg index, uint32_t table) {
@@ -122,10 +93,6 @@ void shr_reg(x86::Reg r, uint8_t count) { shift(5, r, count); }
 
 void inc_reg(x86::Reg r) { emit_byte(uint8_t(0x40 + num(r))); }
 void neg_reg(x86::Reg r) { register_operand(0xF7, 3, r); }
-void add_reg(x86::Reg dst, x86::Reg src) { register_operand(0x03, num(dst), src); }
-void and_imm(x86::Reg r, int32_t value) { alu_imm(4, r, value); }
-void add_imm(x86::Reg r, int32_t value) { alu_imm(0, r, value); }
-void cmp_imm(x86::Reg r, int32_t value) { alu_imm(7, r, value); }
 
 void test_imm(x86::Reg r, int32_t value) {
     register_operand(0xF7, 0, r);
@@ -146,11 +113,6 @@ void call_reg(x86::Reg r) { register_operand(0xFF, 2, r); }
 
 void jmp_over(uint8_t bytes) {
     emit_byte(0xEB);
-    emit_byte(bytes);
-}
-
-void jmp_over_unless_below(uint8_t bytes) {
-    emit_byte(0x73);
     emit_byte(bytes);
 }
 

@@ -8,20 +8,14 @@
 
 namespace kalvo::optimiser {
 
-// mov r32, [disp32]; cmp r32, [disp32]
-void mov_from_address(x86::Reg dst, uint32_t address);
+// cmp r32, [disp32]
 void cmp_with_address(x86::Reg r, uint32_t address);
-// mov r32, [base + disp] and mov [base + disp], r32
-void mov_load(x86::Reg dst, x86::Reg base, int32_t disp);
-void mov_store(x86::Reg base, int32_t disp, x86::Reg src);
 // lea dst, [base + disp]; lea dst, [base + index + disp32]
 void lea(x86::Reg dst, x86::Reg base, int32_t disp);
 void lea_indexed(x86::Reg dst, x86::Reg base, x86::Reg index, int32_t disp);
-// mov r32, [index * 4 + disp32] and back; sub dst, src
+// mov r32, [index * 4 + disp32] and back
 void mov_scaled(x86::Reg dst, x86::Reg index, uint32_t table);
 void store_scaled(x86::Reg index, uint32_t table, x86::Reg src);
-void sub_reg(x86::Reg dst, x86::Reg src);
-void cmp_reg(x86::Reg a, x86::Reg b);  // cmp a, b
 void test_reg(x86::Reg a, x86::Reg b);  // test a, b
 // cmp r32, [index * 4 + disp32]; cmp r32, [base + disp]
 void cmp_scaled(x86::Reg r, x86::Reg index, uint32_t table);
@@ -30,13 +24,9 @@ void cmp_load(x86::Reg r, x86::Reg base, int32_t disp);
 void shl_reg(x86::Reg r, uint8_t count);
 void sar_reg(x86::Reg r, uint8_t count);
 void shr_reg(x86::Reg r, uint8_t count);
-// inc r32; neg r32; add dst, src; and / add / cmp r32, imm
+// inc r32; neg r32
 void inc_reg(x86::Reg r);
 void neg_reg(x86::Reg r);
-void add_reg(x86::Reg dst, x86::Reg src);
-void and_imm(x86::Reg r, int32_t value);
-void add_imm(x86::Reg r, int32_t value);
-void cmp_imm(x86::Reg r, int32_t value);
 // test r32, imm32
 void test_imm(x86::Reg r, int32_t value);
 // add r32, [base + disp]; sub r32, [base + disp]
@@ -44,8 +34,7 @@ void add_load(x86::Reg dst, x86::Reg base, int32_t disp);
 void sub_load(x86::Reg dst, x86::Reg base, int32_t disp);
 // call r32
 void call_reg(x86::Reg r);
-// jmp over the next `bytes` bytes (rel8); jae over them
+// jmp over the next `bytes` bytes (rel8)
 void jmp_over(uint8_t bytes);
-void jmp_over_unless_below(uint8_t bytes);
 
 }  // namespace kalvo::optimiser

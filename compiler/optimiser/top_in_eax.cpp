@@ -62,15 +62,13 @@ bool on_top_in_eax(Op op) {
     // No branch target since the store or the push: every path here has
     // the top in EAX.
     if (!tier_active() || sys.HexMode || !(stored_top_in_eax() || pushed_top_in_eax())) return false;
-    bool known = frame_known(), index = index_known(), room = room_followed();
+    HeldRegisters held = registers_held();
     int32_t cell;
     bool cached = cell_cached(cell);
     retract_code_to(here - store_size);
     op();
     mov(dword_at(psp), eax);
-    frame_kept(known);
-    index_kept(index);
-    room_kept(room);
+    registers_kept(held);
     // (The top cell itself changes: EBX could not hold it after the store.)
     if (cached && cell > 0) cell_kept(cell);
     else forget_cell();
