@@ -341,7 +341,9 @@ TEST(MemoryWords, ErrorsInExecuteStateAndInCompiledCode) {
         }
         EXPECT_FALSE(r.returned()) << c.source;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.source << " printed " << r.output;
-        if (c.stack) EXPECT_NE(r.output.find(c.stack), std::string::npos) << c.source << " printed " << r.output;
+        if (c.stack) {
+            EXPECT_NE(r.output.find(c.stack), std::string::npos) << c.source << " printed " << r.output;
+        }
     }
 }
 
