@@ -31,10 +31,7 @@ void emit_defining_word(SystemAsm& a, const char* self, Start start, Child child
     } else {
         a.add(a.psp, 4);
     }
-    call_builtin_later(a, "rt_does>");
-    int index = builtin_index(self);
-    a.dd(uint32_t(index) * sizeof(WordRecord) + run_time_field);
-    set_builtin_template_run_time(index, a.here());
+    emit_does_part(a, self);
     if (child == Child::value) {  // 8B 06 8B 00 89 06: @
         a.mov(eax, dword[a.psp]);
         a.mov(eax, dword[eax]);
@@ -44,6 +41,13 @@ void emit_defining_word(SystemAsm& a, const char* self, Start start, Child child
 }
 
 }  // namespace
+
+void emit_does_part(SystemAsm& a, const char* self) {
+    call_builtin_later(a, "rt_does>");
+    int index = builtin_index(self);
+    a.dd(uint32_t(index) * sizeof(WordRecord) + run_time_field);
+    set_builtin_template_run_time(index, a.here());
+}
 
 void gen_variable(SystemAsm& a) { emit_defining_word(a, "variable", Start::as_found, Child::address); }
 void gen_logical(SystemAsm& a) { emit_defining_word(a, "logical", Start::as_found, Child::address); }

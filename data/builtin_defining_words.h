@@ -14,4 +14,9 @@ void gen_iint(SystemAsm& a);      // iint, iinteger ( n -- ): a child does ( -- 
 void gen_ilogical(SystemAsm& a);  // ilogical ( n -- ): ( -- addr ), a flag variable
 void gen_constant(SystemAsm& a);  // constant, const ( n -- ): a child does ( -- n )
 
+// The end of a built-in defining word's build part: rt_does> with its
+// inline reference to self's RunTime field, which is set to the next
+// address: the run-time part that the caller emits there.
+void emit_does_part(SystemAsm& a, const char* self);
+
 }  // namespace kalvo

@@ -1,22 +1,19 @@
 #include "devices/region_words.h"
 
+#include "data/builtin_defining_words.h"
 #include "devices/graphics_state.h"
 #include "devices/region_layout.h"
 #include "dictionary/builtin_forward_calls.h"
-#include "dictionary/builtin_words.h"
-#include "dictionary/dictionary_setup.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/error_numbers.h"
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
-#include "kernel/word_records.h"
 
 namespace kalvo {
 namespace {
 
-constexpr uint32_t run_time_field = 48;  // RunTime's offset in a word record
 constexpr uint32_t max_region_width = 1024;
 
 // ( w h -- w h bytes ): w in 1..#gcols, h in 1..#grows.
@@ -69,10 +66,7 @@ void emit_block_defining_word(SystemAsm& a, const char* self, void (*size)(), vo
     a.call(size_stub);
     call_builtin_later(a, "rt_ballot");
     a.call(init_stub);
-    call_builtin_later(a, "rt_does>");
-    int index = builtin_index(self);
-    a.dd(uint32_t(index) * sizeof(WordRecord) + run_time_field);
-    set_builtin_template_run_time(index, a.here());
+    emit_does_part(a, self);
     a.ret();  // the child: its block's address is on the stack
     a.L(size_stub);
     emit_cxx_stub(a, size);

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "data/builtin_defining_words.h"
 #include "dictionary/builtin_forward_calls.h"
 #include "dictionary/builtin_words.h"
-#include "dictionary/dictionary_setup.h"
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"
 #include "kernel/system_asm.h"
@@ -18,7 +18,6 @@ namespace {
 
 using namespace Xbyak::util;
 
-constexpr uint32_t run_time_field = 48;  // RunTime's offset in a word record
 constexpr uint32_t block_overhead = sizeof(StringHeader) + 1;
 constexpr uint32_t max_growth_step = 0xFFFF;  // the header's 16-bit field
 
@@ -98,10 +97,7 @@ void emit_string_defining_word(SystemAsm& a, const char* self, void (*before)(),
     a.call(before_stub);
     call_builtin_later(a, "rt_ballot");
     a.call(after_stub);
-    call_builtin_later(a, "rt_does>");
-    int index = builtin_index(self);
-    a.dd(uint32_t(index) * sizeof(WordRecord) + run_time_field);
-    set_builtin_template_run_time(index, a.here());
+    emit_does_part(a, self);
     a.add(dword[a.psp], int(sizeof(StringHeader)));
     a.ret();
     a.L(before_stub);
