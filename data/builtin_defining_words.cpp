@@ -14,6 +14,16 @@ using namespace Xbyak::util;
 
 constexpr uint32_t run_time_field = 48;  // RunTime's offset in a word record
 
+// The end of a build part: rt_does> with its inline reference to self's
+// RunTime field, which is set to the next address, where the run-time part
+// follows.
+void emit_does_part(SystemAsm& a, const char* self) {
+    call_builtin_later(a, "rt_does>");
+    int index = builtin_index(self);
+    a.dd(uint32_t(index) * sizeof(WordRecord) + run_time_field);
+    set_builtin_template_run_time(index, a.here());
+}
+
 enum class Start : bool { as_found, with_value };
 enum class Child : bool { address, value };
 
@@ -31,10 +41,7 @@ void emit_defining_word(SystemAsm& a, const char* self, Start start, Child child
     } else {
         a.add(a.psp, 4);
     }
-    call_builtin_later(a, "rt_does>");
-    int index = builtin_index(self);
-    a.dd(uint32_t(index) * sizeof(WordRecord) + run_time_field);
-    set_builtin_template_run_time(index, a.here());
+    emit_does_part(a, self);
     if (child == Child::value) {  // 8B 06 8B 00 89 06: @
         a.mov(eax, dword[a.psp]);
         a.mov(eax, dword[eax]);
@@ -44,6 +51,20 @@ void emit_defining_word(SystemAsm& a, const char* self, Start start, Child child
 }
 
 }  // namespace
+
+void emit_block_defining_word(SystemAsm& a, const char* self, void (*size)(), void (*init)(), uint32_t child_offset) {
+    Xbyak::Label size_stub, init_stub;
+    a.call(size_stub);
+    call_builtin_later(a, "rt_ballot");
+    a.call(init_stub);
+    emit_does_part(a, self);
+    if (child_offset != 0) a.add(dword[a.psp], int(child_offset));
+    a.ret();
+    a.L(size_stub);
+    emit_cxx_stub(a, size);
+    a.L(init_stub);
+    emit_cxx_stub(a, init);
+}
 
 void gen_variable(SystemAsm& a) { emit_defining_word(a, "variable", Start::as_found, Child::address); }
 void gen_logical(SystemAsm& a) { emit_defining_word(a, "logical", Start::as_found, Child::address); }

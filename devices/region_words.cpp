@@ -1,22 +1,18 @@
 #include "devices/region_words.h"
 
+#include "data/builtin_defining_words.h"
 #include "devices/graphics_state.h"
 #include "devices/region_layout.h"
-#include "dictionary/builtin_forward_calls.h"
-#include "dictionary/builtin_words.h"
-#include "dictionary/dictionary_setup.h"
 #include "kernel/builtin_variables.h"
 #include "kernel/error_numbers.h"
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"
 #include "kernel/system_asm.h"
 #include "kernel/system_code.h"
-#include "kernel/word_records.h"
 
 namespace kalvo {
 namespace {
 
-constexpr uint32_t run_time_field = 48;  // RunTime's offset in a word record
 constexpr uint32_t max_region_width = 1024;
 
 // ( w h -- w h bytes ): w in 1..#gcols, h in 1..#grows.
@@ -62,22 +58,6 @@ void check_region_buffer(uint32_t buffer) {
     if (h.width < 1 || h.width > max_region_width || h.height < 1) raise_error(err_memory);
     uint64_t end = uint64_t(buffer) + uint64_t(region_row_size(h.width)) * h.height + region_pixels_offset;
     if (end > high) raise_error(err_memory);
-}
-
-void emit_block_defining_word(SystemAsm& a, const char* self, void (*size)(), void (*init)()) {
-    Xbyak::Label size_stub, init_stub;
-    a.call(size_stub);
-    call_builtin_later(a, "rt_ballot");
-    a.call(init_stub);
-    call_builtin_later(a, "rt_does>");
-    int index = builtin_index(self);
-    a.dd(uint32_t(index) * sizeof(WordRecord) + run_time_field);
-    set_builtin_template_run_time(index, a.here());
-    a.ret();  // the child: its block's address is on the stack
-    a.L(size_stub);
-    emit_cxx_stub(a, size);
-    a.L(init_stub);
-    emit_cxx_stub(a, init);
 }
 
 void gen_video_region(SystemAsm& a) { emit_block_defining_word(a, "VideoRegion", region_size, region_init); }

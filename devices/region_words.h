@@ -18,10 +18,4 @@ void word_put_video();                // PutVideo ( x y region -- )
 // every word that reads a buffer's header before writing the pixels.
 void check_region_buffer(uint32_t buffer);
 
-// A built-in defining word whose children own one data block of bytes:
-// the build part runs size ( params -- params bytes ), allots the block
-// with rt_ballot, runs init ( params addr -- ) and does>; a child pushes
-// the block's address. self is the word's own name.
-void emit_block_defining_word(SystemAsm& a, const char* self, void (*size)(), void (*init)());
-
 }  // namespace kalvo

@@ -1,5 +1,6 @@
 #include "devices/sprite_words.h"
 
+#include "data/builtin_defining_words.h"
 #include "devices/graphics_state.h"
 #include "devices/region_layout.h"
 #include "devices/region_words.h"

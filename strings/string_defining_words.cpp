@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "dictionary/builtin_forward_calls.h"
+#include "data/builtin_defining_words.h"
 #include "dictionary/builtin_words.h"
-#include "dictionary/dictionary_setup.h"
 #include "kernel/errors.h"
 #include "kernel/forth_stack.h"
 #include "kernel/system_asm.h"
@@ -16,10 +15,8 @@
 namespace kalvo {
 namespace {
 
-using namespace Xbyak::util;
-
-constexpr uint32_t run_time_field = 48;  // RunTime's offset in a word record
-constexpr uint32_t block_overhead = sizeof(StringHeader) + 1;
+constexpr uint32_t header_size = sizeof(StringHeader);  // a child pushes the body, after it
+constexpr uint32_t block_overhead = header_size + 1;
 constexpr uint32_t max_growth_step = 0xFFFF;  // the header's 16-bit field
 
 // A count from the stack that a string can hold: 0 .. 4 MB, else 111.
@@ -92,24 +89,6 @@ void cstring_after() {
     sys.ForthParamSp += 12;
 }
 
-// The build part calls its helpers, which lie after the run-time part.
-void emit_string_defining_word(SystemAsm& a, const char* self, void (*before)(), void (*after)()) {
-    Xbyak::Label before_stub, after_stub;
-    a.call(before_stub);
-    call_builtin_later(a, "rt_ballot");
-    a.call(after_stub);
-    call_builtin_later(a, "rt_does>");
-    int index = builtin_index(self);
-    a.dd(uint32_t(index) * sizeof(WordRecord) + run_time_field);
-    set_builtin_template_run_time(index, a.here());
-    a.add(dword[a.psp], int(sizeof(StringHeader)));
-    a.ret();
-    a.L(before_stub);
-    emit_cxx_stub(a, before);
-    a.L(after_stub);
-    emit_cxx_stub(a, after);
-}
-
 }  // namespace
 
 void check_string_definition(uint32_t defining_word) {
@@ -119,8 +98,8 @@ void check_string_definition(uint32_t defining_word) {
     if (sys.DynamicPending) raise_error(err_dynamic_string_alloc);
 }
 
-void gen_fstring(SystemAsm& a) { emit_string_defining_word(a, "fstring", fstring_before, fstring_after); }
-void gen_dstring(SystemAsm& a) { emit_string_defining_word(a, "dstring", dstring_before, dstring_after); }
-void gen_cstring(SystemAsm& a) { emit_string_defining_word(a, "cstring", cstring_before, cstring_after); }
+void gen_fstring(SystemAsm& a) { emit_block_defining_word(a, "fstring", fstring_before, fstring_after, header_size); }
+void gen_dstring(SystemAsm& a) { emit_block_defining_word(a, "dstring", dstring_before, dstring_after, header_size); }
+void gen_cstring(SystemAsm& a) { emit_block_defining_word(a, "cstring", cstring_before, cstring_after, header_size); }
 
 }  // namespace kalvo

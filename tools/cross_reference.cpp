@@ -32,20 +32,14 @@ int compare(const CrossRefRecord& r, Key key, uint32_t first, uint32_t second) {
 
 uint32_t find(Key key, uint32_t first, uint32_t second, bool& found) {
     const uint32_t* index = index_base(key);
-    int32_t lo = 0, hi = int32_t(sys.CrossRefUsed);
-    found = false;
-    while (lo <= hi) {
-        int32_t mid = (lo + hi) / 2;
-        if (uint32_t(mid) == sys.CrossRefUsed) break;
-        int c = compare(cross_reference_record(index[mid]), key, first, second);
-        if (c == 0) {
-            found = true;
-            return uint32_t(mid);
-        }
-        if (c > 0) hi = mid - 1;
-        else lo = mid + 1;
+    uint32_t lo = 0, hi = sys.CrossRefUsed;
+    while (lo < hi) {
+        uint32_t mid = (lo + hi) / 2;
+        if (compare(cross_reference_record(index[mid]), key, first, second) < 0) lo = mid + 1;
+        else hi = mid;
     }
-    return uint32_t(lo);
+    found = lo < sys.CrossRefUsed && compare(cross_reference_record(index[lo]), key, first, second) == 0;
+    return lo;
 }
 
 void insert_at(Key key, uint32_t position, uint32_t record) {
@@ -107,7 +101,7 @@ void add_cross_reference(uint32_t caller, uint32_t called) {
     WordRecord& callee = *word_record(called);
     if (callee.Uses == 0xFFFF) refuse();
     bool found = false;
-    uint32_t p = sys.CrossRefUsed == 0 ? 0 : find_by_caller(caller, called, found);
+    uint32_t p = find_by_caller(caller, called, found);
     if (found) {
         CrossRefRecord& r = cross_reference_record(caller_index(p));
         // 0xFFFF marks a free record: a count never reaches it.
@@ -120,7 +114,7 @@ void add_cross_reference(uint32_t caller, uint32_t called) {
     uint32_t n = take_record();
     cross_reference_record(n) = {caller, called, 1};
     insert_at(Key::caller, p, n);
-    uint32_t q = sys.CrossRefUsed == 0 ? 0 : find_by_called(called, caller, found);
+    uint32_t q = find_by_called(called, caller, found);
     insert_at(Key::called, q, n);
     ++sys.CrossRefUsed;
     ++callee.Uses;
