@@ -70,6 +70,12 @@ struct Hooks {
     // `;` is about to end the definition: a call that the tier compiled in
     // line as the last code becomes the call again, for the tail jump.
     void (*definition_closing)() = nullptr;
+    // The interpreter, in compile state, found the word at word_offset (any
+    // kind: compiled, immediate or defining), or compiled a number, or
+    // something the tier does not follow (an automatic word's reference).
+    void (*word_seen)(uint32_t word_offset) = nullptr;
+    void (*number_seen)(int32_t value) = nullptr;
+    void (*unknown_seen)() = nullptr;
 };
 
 extern Hooks hooks;

@@ -3,6 +3,7 @@
 #include "compiler/automatic_words.h"
 #include "compiler/codegen.h"
 #include "compiler/defining_words.h"
+#include "compiler/tier_hooks.h"
 #include "console/console_output.h"
 #include "console/line_editor.h"
 #include "console/number_conversion.h"
@@ -57,6 +58,7 @@ bool builtin_not_implemented(uint32_t word_offset) {
 
 void push_value(int32_t value) {
     if (sys.State) {
+        if (tier::hooks.number_seen) tier::hooks.number_seen(value);
         compile_number(value);
         return;
     }
@@ -93,6 +95,7 @@ void hex_mode_token(char* token) {
 void found_word(char* token, uint32_t code, uint32_t offset) {
     const WordRecord* w = word_record(offset);
     uint8_t a = w->Attributes;
+    if (sys.State && tier::hooks.word_seen) tier::hooks.word_seen(offset);
     if (a & attr::defining) {
         if (builtin_not_implemented(offset)) raise_error_text(err_not_implemented, w->Name);
         check_string_definition(offset);
@@ -111,7 +114,7 @@ void found_word(char* token, uint32_t code, uint32_t offset) {
 }
 
 void not_found(char* token) {
-    if (sys.State && compile_automatic_reference(token)) return;
+    if (sys.State && compile_automatic_reference(token)) return tier::notify(tier::hooks.unknown_seen);
     int32_t value;
     uint32_t base = uint32_t(variable_cell(var_base));
     if (convert_number(token, base, value)) return push_value(value);

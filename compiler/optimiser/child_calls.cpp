@@ -67,13 +67,17 @@ bool is_child_head(uint32_t code, uint32_t& addr_field) {
 
 }  // namespace
 
-bool inline_child_call(uint32_t target) {
-    using namespace x86;
-    uint32_t addr_field;
+bool child_parts(uint32_t target, uint32_t& addr_field, uint32_t& run_time) {
     if (target < sys.CodeBase || target + tail_return >= code_here_address() || !is_child_head(target, addr_field))
         return false;
-    uint32_t run_time = 0;
-    is_near_call(target + tail_call, run_time);
+    run_time = 0;
+    return x86::is_near_call(target + tail_call, run_time);
+}
+
+bool inline_child_call(uint32_t target) {
+    using namespace x86;
+    uint32_t addr_field, run_time;
+    if (!child_parts(target, addr_field, run_time)) return false;
     if (inline_element_access(run_time, addr_field)) return true;
     uint32_t copied = copyable_routine_length(run_time, max_copied);
     // A part that only returns (a variable's, a created word's): the

@@ -26,12 +26,6 @@
 namespace kalvo::optimiser {
 namespace {
 
-// How the index is scaled: shifted left by `amount`, or multiplied by it.
-struct Scale {
-    bool multiply = false;
-    int32_t amount = 0;
-};
-
 bool bytes_at(uint32_t& at, const uint8_t* bytes, uint32_t size) {
     for (uint32_t n = 0; n < size; ++n)
         if (code_byte(at + n) != bytes[n]) return false;
@@ -49,8 +43,8 @@ bool swap_at(uint32_t& at) {
 
 // shl [esi],1; shl [esi],n; the top cell through EAX times an immediate
 // (imm8 or imm32); or no scaling at all.
-Scale scale_at(uint32_t& at) {
-    Scale s;
+ElementScale scale_at(uint32_t& at) {
+    ElementScale s;
     if (code_byte(at) == 0xD1 && code_byte(at + 1) == 0x26) {
         s.amount = 1;
         at += 2;
@@ -74,14 +68,19 @@ Scale scale_at(uint32_t& at) {
 
 }  // namespace
 
+bool element_shape(uint32_t run_time, ElementScale& scale) {
+    uint32_t at = run_time;
+    if (!swap_at(at)) return false;
+    scale = scale_at(at);
+    static constexpr uint8_t add_and_return[] = {0xAD, 0x01, 0x06, 0xC3};  // lodsd; add [esi],eax; ret
+    return bytes_at(at, add_and_return, sizeof add_and_return);
+}
+
 bool inline_element_access(uint32_t run_time, uint32_t addr_field) {
     using namespace x86;
     if (!tier_active() || !unchecked() || sys.HexMode) return false;
-    uint32_t at = run_time;
-    if (!swap_at(at)) return false;
-    Scale scale = scale_at(at);
-    static constexpr uint8_t add_and_return[] = {0xAD, 0x01, 0x06, 0xC3};  // lodsd; add [esi],eax; ret
-    if (!bytes_at(at, add_and_return, sizeof add_and_return)) return false;
+    ElementScale scale;
+    if (!element_shape(run_time, scale)) return false;
     HeldRegisters held = registers_held();
     int32_t literal[2];
     bool pushed = false;

@@ -42,4 +42,12 @@ int32_t magic_quotient(int32_t n, int32_t divisor) {
     return int32_t(uint32_t(high) + (uint32_t(high) >> 31));
 }
 
+uint32_t power_of_two_shift(int32_t divisor) {
+    uint32_t magnitude = divisor < 0 ? 0u - uint32_t(divisor) : uint32_t(divisor);
+    if (magnitude & (magnitude - 1)) return 0;
+    uint32_t shift = 0;
+    while ((1u << shift) != magnitude) ++shift;
+    return shift;
+}
+
 }  // namespace kalvo::optimiser

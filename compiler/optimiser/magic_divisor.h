@@ -15,6 +15,9 @@ struct MagicDivisor {
 // divisor: any value but -1, 0 and 1.
 MagicDivisor magic_divisor(int32_t divisor);
 
+// n for a divisor of 2^n or -2^n (n >= 1), else 0.
+uint32_t power_of_two_shift(int32_t divisor);
+
 // What the emitted sequence computes, for the tests.
 int32_t magic_quotient(int32_t n, int32_t divisor);
 

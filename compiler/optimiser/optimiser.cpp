@@ -5,6 +5,8 @@
 #include "compiler/codegen.h"
 #include "compiler/compiled_checks.h"
 #include "compiler/optimiser/cell_cache.h"
+#include "compiler/optimiser/definition_compiler.h"
+#include "compiler/optimiser/definition_record.h"
 #include "compiler/optimiser/frame_cache.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/tier_hooks.h"
@@ -15,6 +17,7 @@ namespace kalvo {
 namespace {
 
 bool installed = false;
+bool whole_definitions = true;
 
 // The newest call compiled in line, where it starts and ends.
 struct InlineCall {
@@ -28,6 +31,10 @@ InlineCall last_call = {0, 0, 0};
 // makes that jump: not after a branch target (then), whose jumps reach the
 // end of the code compiled in line.
 void definition_closing() {
+    if (whole_definitions && optimiser::tier_active() && optimiser::compile_whole_definition()) {
+        last_call = {0, 0, 0};
+        return;
+    }
     if (last_call.end == 0 || last_call.end != code_here_address() || !optimiser::tier_active()) return;
     if (sys.LastCallTarget != last_call.target || sys.CodeBase + sys.OptBarrier > last_call.start) return;
     retract_code_to(last_call.start);
@@ -43,6 +50,7 @@ void branch_target() {
 
 void definition_opened() {
     last_call = {0, 0, 0};
+    optimiser::record_definition_opened();
     optimiser::forget_frame();
     optimiser::cells_reset();
     optimiser::loops_reset();
@@ -117,8 +125,14 @@ void optimiser_install(bool on) {
     tier::hooks.loop_closed = optimiser::loop_closed;
     tier::hooks.call = optimiser::call_in_line;
     tier::hooks.definition_closing = definition_closing;
+    optimiser::record_install();
+    tier::hooks.word_seen = optimiser::record_word;
+    tier::hooks.number_seen = optimiser::record_number;
+    tier::hooks.unknown_seen = optimiser::record_unknown;
 }
 
 bool optimiser_on() { return installed; }
+
+void optimiser_whole_definitions(bool on) { whole_definitions = on; }
 
 }  // namespace kalvo

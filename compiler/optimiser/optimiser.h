@@ -9,5 +9,8 @@ namespace kalvo {
 // Installs the tier at the compiler's emission points (on) or empties them.
 void optimiser_install(bool on);
 bool optimiser_on();
+// Whether the tier compiles whole definitions again at `;` (on unless
+// turned off: the tests of the forms it makes at each emission point).
+void optimiser_whole_definitions(bool on);
 
 }  // namespace kalvo

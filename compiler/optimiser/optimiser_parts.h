@@ -35,6 +35,9 @@ bool inline_ordinary_word(uint32_t target);
 
 // Calls of a user's child (child_calls.cpp).
 bool inline_child_call(uint32_t target);
+// Whether the code at target is a static child's head: the displacement of
+// its block's address in the data directory and its run-time part.
+bool child_parts(uint32_t target, uint32_t& addr_field, uint32_t& run_time);
 
 // Calls of a small colon definition that cannot fail (colon_calls.cpp).
 bool inline_colon_call(uint32_t target);

@@ -106,13 +106,6 @@ bool second_cell_operation() {
     return true;
 }
 
-uint32_t power_of_two_shift(int32_t divisor) {
-    uint32_t magnitude = divisor < 0 ? 0u - uint32_t(divisor) : uint32_t(divisor);
-    if (magnitude & (magnitude - 1)) return 0;
-    uint32_t shift = 0;
-    while ((1u << shift) != magnitude) ++shift;
-    return shift;
-}
 
 }  // namespace
 

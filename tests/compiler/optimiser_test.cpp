@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compiler/optimiser/magic_divisor.h"
+#include "compiler/optimiser/optimiser.h"
 #include "compiler/optimiser/register_use.h"
 #include "tests/support/compiler_session.h"
 #include "tests/support/disassembly.h"
@@ -158,7 +159,15 @@ std::string call_of(const char* name) {
 // With -O the loop words, the loop indices, swap and / by a literal are in
 // line, swap op swap works on the second cell, a comparison or a dup and
 // a mask feed the branch's test; the results are the default code's.
+// The forms that the tier makes at each emission point, with the compiler
+// of whole definitions off (it compiles every definition with a loop again).
+struct FormsAtEachEmissionPoint {
+    FormsAtEachEmissionPoint() { optimiser_whole_definitions(false); }
+    ~FormsAtEachEmissionPoint() { optimiser_whole_definitions(true); }
+};
+
 TEST(OptimiserCode, LoopsIndicesSwapAndDivisionAreInLine) {
+    FormsAtEachEmissionPoint forms;
     struct Case {
         const char* definition;
         Stack input;
@@ -284,6 +293,7 @@ namespace {
 // is no deeper and nothing calls; a deeper push, a call or a branch target
 // checks again. The results are the default code's.
 TEST(OptimiserCode, RoomChecksAreMadeOnlyWhereTheStackIsDeeper) {
+    FormsAtEachEmissionPoint forms;
     struct Case {
         const char* definition;
         size_t checks;

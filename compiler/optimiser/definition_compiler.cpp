@@ -1,0 +1,715 @@
+#include "compiler/optimiser/definition_compiler.h"
+
+#include "compiler/asm/branches.h"
+#include "compiler/buffer/code_buffer.h"
+#include "compiler/codegen.h"
+#include "compiler/asm/inline_offsets.h"
+#include "compiler/control_support.h"
+#include "compiler/definition_state.h"
+#include "compiler/exit_list.h"
+#include "compiler/loop_frames.h"
+#include "compiler/optimiser/definition_record.h"
+#include "compiler/optimiser/magic_divisor.h"
+#include "compiler/optimiser/virtual_stack.h"
+#include "kernel/machine.h"
+#include "kernel/running_thread.h"
+#include "kernel/system_vars.h"
+
+namespace kalvo::optimiser {
+namespace {
+
+using namespace x86;
+using forms::at;
+using forms::immediate;
+using forms::in_reg;
+namespace layout = thread_control_layout;
+
+Cond inverse(Cond c) { return Cond(uint8_t(c) ^ 1); }
+
+// The condition with its operands exchanged (a < b is b > a).
+Cond exchanged(Cond c) {
+    switch (c) {
+    case Cond::l: return Cond::g;
+    case Cond::g: return Cond::l;
+    case Cond::le: return Cond::ge;
+    case Cond::ge: return Cond::le;
+    case Cond::b: return Cond::a;
+    case Cond::a: return Cond::b;
+    case Cond::be: return Cond::ae;
+    case Cond::ae: return Cond::be;
+    default: return c;
+    }
+}
+
+bool holds(Cond c, int32_t a, int32_t b) {
+    uint32_t ua = uint32_t(a), ub = uint32_t(b);
+    switch (c) {
+    case Cond::e: return a == b;
+    case Cond::ne: return a != b;
+    case Cond::l: return a < b;
+    case Cond::le: return a <= b;
+    case Cond::g: return a > b;
+    case Cond::ge: return a >= b;
+    case Cond::b: return ua < ub;
+    case Cond::be: return ua <= ub;
+    case Cond::a: return ua > ub;
+    case Cond::ae: return ua >= ub;
+    }
+    return false;
+}
+
+int32_t fold(Alu op, int32_t a, int32_t b) {
+    uint32_t ua = uint32_t(a), ub = uint32_t(b);
+    switch (op) {
+    case Alu::add: return int32_t(ua + ub);
+    case Alu::sub: return int32_t(ua - ub);
+    case Alu::and_: return int32_t(ua & ub);
+    case Alu::or_: return int32_t(ua | ub);
+    case Alu::xor_: return int32_t(ua ^ ub);
+    default: return 0;
+    }
+}
+
+bool is_memory(const Operand& a) { return a.kind == Operand::mem || a.kind == Operand::abs; }
+bool at_esi(const Operand& a) { return a.kind == Operand::mem && a.r == psp; }
+
+// What ECX and EDX hold where control meets.
+struct Known {
+    bool frame = false, index = false;
+};
+
+enum class Open : uint8_t { do_, if_, else_, begin, while_ };
+
+struct Structure {
+    Open kind;
+    uint32_t at = 0;       // do: after rt_do's call; begin: its start; do: body in `body`
+    uint32_t body = 0;
+    Patch jump{0, Width::rel32};  // if, else, while: the forward jump
+    Known known;           // if, while: at the jump; else: at the end of the first part
+    bool reachable = true; // else: whether the first part's end is reached
+};
+
+class Compiler {
+public:
+    void run();
+
+private:
+    VirtualStack s;
+    Known known;
+    bool reachable = true;
+    bool room_known = false;
+    int32_t room_at = 0;  // the canonical offset (with esi_moved) at which the room passed
+    uint32_t loops = 0;
+    Structure open[64];
+    uint32_t open_count = 0;
+    const Op* ops = nullptr;
+    uint32_t count = 0, next = 0;
+    bool fused = false;
+    Cond fused_true = Cond::e;  // the flags' condition under which the compare holds
+    uint32_t last_call_end = 0, last_call_target = 0;
+
+    void op(const Op& o);
+    void ensure_frame();
+    void ensure_index();
+    void forget_loop_registers() { known = {}; }
+    void call(uint32_t target);
+    void binary(Alu op);
+    void multiply();
+    void divide(int32_t divisor);
+    void compare(Cond c);
+    void unary(bool negate);
+    void stack_word(OpKind k, uint32_t target);
+    void fetch(uint8_t bytes);
+    void store(uint8_t bytes, bool add);
+    void loop_index(uint32_t outer, uint32_t target);
+    void room_check(uint32_t target, uint32_t grows);
+    void element(const Op& o);
+    // The flag on top (or the compare just made) tested, the rest flushed:
+    // the condition under which the branch that skips is taken.
+    Cond flag_test();
+    void open_forward(Open kind);
+    void structure_else();
+    void structure_then();
+    void structure_begin();
+    void structure_repeat();
+    void structure_back(bool until);
+    void do_loop();
+    void end_loop(bool plus);
+    void exit_definition();
+    void label() {
+        room_known = false;
+        last_call_end = 0;
+    }
+};
+
+void Compiler::ensure_frame() {
+    if (known.frame) return;
+    forms::mov(ecx, forms::at_address(running_loop_frame_address()));
+    known.frame = true;
+}
+
+void Compiler::ensure_index() {
+    ensure_frame();
+    if (known.index) return;
+    forms::mov(edx, at(ecx, int32_t(layout::index)));
+    known.index = true;
+}
+
+void Compiler::call(uint32_t target) {
+    s.flush();
+    x86::call(target);
+    forget_loop_registers();
+    room_known = false;
+    last_call_end = code_here_address();
+    last_call_target = target;
+}
+
+void Compiler::binary(Alu alu) {
+    Operand b = s.pop(), a = s.pop();
+    if (a.kind == Operand::imm && b.kind == Operand::imm) return s.push(immediate(fold(alu, a.v, b.v)));
+    bool commutes = alu != Alu::sub;
+    // The cell beneath in memory: changed in place, and the top of memory
+    // again.
+    if (at_esi(a) && !at_esi(b)) {
+        if (is_memory(b)) into_register(s, b, false, 0, &a);
+        forms::alu_to(alu, a, b);
+        s.top_offset -= 4;
+        return;
+    }
+    if (commutes && (a.kind == Operand::imm || (is_memory(a) && !is_memory(b)) ||
+                     (a.kind == Operand::reg && b.kind == Operand::reg && s.uses(a.r) && !s.uses(b.r)))) {
+        Operand t = a;
+        a = b;
+        b = t;
+    }
+    Reg r = into_register(s, a, true, busy_of(b), &b);
+    forms::alu(alu, r, b);
+    s.push(in_reg(r));
+}
+
+void Compiler::multiply() {
+    Operand b = s.pop(), a = s.pop();
+    if (a.kind == Operand::imm && b.kind == Operand::imm) return s.push(immediate(int32_t(uint32_t(a.v) * uint32_t(b.v))));
+    if (a.kind == Operand::imm) {
+        Operand t = a;
+        a = b;
+        b = t;
+    }
+    if (b.kind == Operand::imm) {
+        Reg r;
+        if (a.kind == Operand::reg && s.uses(a.r) == 0 && s.allocatable(a.r)) r = a.r;
+        else r = s.take_register(busy_of(a), &a);
+        forms::imul(r, a, b.v);
+        return s.push(in_reg(r));
+    }
+    Reg r = into_register(s, a, true, busy_of(b), &b);
+    forms::imul(r, b);
+    s.push(in_reg(r));
+}
+
+// The divisor a literal other than 0 and -1 (the record's condition):
+// truncated toward zero, as idiv divides.
+void Compiler::divide(int32_t divisor) {
+    Operand a = s.pop();
+    if (a.kind == Operand::imm && !(a.v == INT32_MIN && divisor == -1)) return s.push(immediate(a.v / divisor));
+    if (divisor == 1) {
+        if (at_esi(a)) into_register(s, a, false, 0);
+        return s.push(a);
+    }
+    uint32_t shift = power_of_two_shift(divisor);
+    if (shift) {
+        Reg r = into_register(s, a, true, 0);
+        Reg t = s.take_register(bit(r), &a);
+        forms::mov(t, in_reg(r));
+        forms::shift(7, t, 31);
+        if (shift > 1) forms::shift(5, t, uint8_t(32 - shift));
+        else forms::shift(5, t, 31);
+        forms::alu(Alu::add, r, in_reg(t));
+        forms::shift(7, r, uint8_t(shift));
+        if (divisor < 0) forms::neg(r);
+        return s.push(in_reg(r));
+    }
+    // The multiply takes EAX and EDX: the cells are stored, the dividend
+    // held in EBX; EDX, where it held the loop's index, is loaded again.
+    s.flush(busy_of(a), &a);
+    forms::mov(ebx, a);
+    MagicDivisor m = magic_divisor(divisor);
+    forms::mov(eax, immediate(m.multiplier));
+    emit_byte(0xF7);  // imul ebx: edx:eax = eax * ebx
+    emit_byte(0xEB);
+    if (divisor > 0 && m.multiplier < 0) forms::alu(Alu::add, edx, in_reg(ebx));
+    if (divisor < 0 && m.multiplier > 0) forms::alu(Alu::sub, edx, in_reg(ebx));
+    if (m.shift) forms::shift(7, edx, uint8_t(m.shift));
+    forms::mov(eax, in_reg(edx));
+    forms::shift(5, eax, 31);
+    forms::alu(Alu::add, eax, in_reg(edx));
+    known.index = false;
+    s.push(in_reg(eax));
+}
+
+void Compiler::compare(Cond c) {
+    Operand b = s.pop(), a = s.pop();
+    bool branch = next < count && (ops[next].kind == OpKind::if_ || ops[next].kind == OpKind::while_ ||
+                                   ops[next].kind == OpKind::until);
+    if (a.kind == Operand::imm && b.kind == Operand::imm) return s.push(immediate(holds(c, a.v, b.v) ? -1 : 0));
+    Reg flag = eax;
+    if (!branch) flag = s.take_register(busy_of(a) | busy_of(b), &a, &b);
+    auto exchange = [&] {
+        Operand t = a;
+        a = b;
+        b = t;
+        c = exchanged(c);
+    };
+    if (a.kind == Operand::imm || (is_memory(a) && b.kind == Operand::reg)) exchange();
+    if (is_memory(a) && is_memory(b))
+        into_register(s, a, false, busy_of(b) | (branch ? 0 : bit(flag)), &b);
+    if (a.kind == Operand::reg) forms::alu(Alu::cmp, a.r, b);
+    else forms::alu_to(Alu::cmp, a, b);
+    if (branch) {
+        fused = true;
+        fused_true = c;
+        return;
+    }
+    forms::setcc(c, flag);
+    forms::movzx_low_byte(flag);
+    forms::neg(flag);
+    s.push(in_reg(flag));
+}
+
+void Compiler::unary(bool negate) {
+    Operand a = s.pop();
+    if (a.kind == Operand::imm) return s.push(immediate(negate ? int32_t(0u - uint32_t(a.v)) : ~a.v));
+    Reg r = into_register(s, a, true, 0);
+    if (negate) forms::neg(r);
+    else forms::not_(r);
+    s.push(in_reg(r));
+}
+
+// Stack words; the ordinary ones (ddup, rot, -rot, tuck) check their cells
+// in every mode: where the cells they take were not all pushed here, they
+// are called.
+void Compiler::stack_word(OpKind k, uint32_t target) {
+    uint32_t needs = k == OpKind::ddup || k == OpKind::tuck ? 2 : k == OpKind::rot || k == OpKind::minus_rot ? 3 : 0;
+    if (needs && s.count < needs) return call(target);
+    if (k == OpKind::ddup) room_check(target, 2);
+    if (k == OpKind::tuck) room_check(target, 1);
+    switch (k) {
+    case OpKind::dup: {
+        Operand a = s.peek(0, 0);
+        return s.push(a);
+    }
+    case OpKind::drop: s.pop(); return;
+    case OpKind::ddrop: s.pop(); s.pop(); return;
+    case OpKind::over: {
+        Operand a = s.peek(1, 0);
+        return s.push(a);
+    }
+    case OpKind::swap: {
+        Operand b = s.pop();
+        if (at_esi(b)) into_register(s, b, false, 0);
+        Operand a = s.pop();
+        if (at_esi(a)) into_register(s, a, false, busy_of(b), &b);
+        s.push(b);
+        return s.push(a);
+    }
+    case OpKind::nip: {
+        Operand b = s.pop();
+        if (at_esi(b)) into_register(s, b, false, 0);
+        s.pop();
+        return s.push(b);
+    }
+    case OpKind::ddup: {
+        Operand a = s.cells[s.count - 2], b = s.cells[s.count - 1];
+        s.push(a);
+        return s.push(b);
+    }
+    case OpKind::tuck: {
+        Operand b = s.pop(), a = s.pop();
+        s.push(b);
+        s.push(a);
+        return s.push(b);
+    }
+    case OpKind::rot: {
+        Operand c = s.pop(), b = s.pop(), a = s.pop();
+        s.push(b);
+        s.push(c);
+        return s.push(a);
+    }
+    case OpKind::minus_rot: {
+        Operand c = s.pop(), b = s.pop(), a = s.pop();
+        s.push(c);
+        s.push(a);
+        return s.push(b);
+    }
+    default: return;
+    }
+}
+
+void Compiler::fetch(uint8_t bytes) {
+    Operand a = s.pop();
+    Operand cell = a;
+    Reg r;
+    if (a.kind == Operand::imm) {
+        r = s.take_register(0);
+        cell = forms::at_address(uint32_t(a.v));
+    } else {
+        r = into_register(s, a, true, 0);
+        cell = at(r, 0);
+    }
+    if (bytes == 1) forms::movzx_byte(r, cell);
+    else forms::mov(r, cell);
+    s.push(in_reg(r));
+}
+
+// A store may reach any cell of the stack: the cells beneath its operands
+// are stored first, so that it changes them as in the default code.
+void Compiler::store(uint8_t bytes, bool add) {
+    Operand a = s.pop(), v = s.pop();
+    s.flush(busy_of(a) | busy_of(v), &a, &v);
+    Operand target;
+    if (a.kind == Operand::imm) target = forms::at_address(uint32_t(a.v));
+    else target = at(into_register(s, a, false, busy_of(v), &v), 0);
+    if (v.kind != Operand::imm) into_register(s, v, false, busy_of(target), &target);
+    if (add) forms::alu_to(Alu::add, target, v);
+    else if (bytes == 1) forms::store_byte(target, v);
+    else forms::store(target, v);
+}
+
+// The room for the cells that a word pushes (`grows`), as the word checks
+// it (an index word: ESI + 60 above the running thread's stack top; ddup
+// ESI + 56); where it fails, the stack is stored and the word called, which
+// raises the error. A check that passed since, with no call or branch
+// target between, makes one needless whose bound it implies.
+void Compiler::room_check(uint32_t target, uint32_t grows) {
+    int32_t bound = int32_t(param_stack_size - cell_size * grows);
+    if (room_known && s.esi_moved + s.canonical_offset() + bound >= room_at) return;
+    int32_t canonical = s.canonical_offset();
+    Reg t;
+    if (s.free_register(0, t)) {
+        forms::lea(t, psp, canonical + bound);
+        forms::alu(Alu::cmp, t, forms::at_address(running_param_top_address()));
+    } else {
+        // No register free: ESI itself moved for the compare and back
+        // (lea keeps the flags).
+        forms::lea(psp, psp, canonical + bound);
+        forms::alu(Alu::cmp, psp, forms::at_address(running_param_top_address()));
+        forms::lea(psp, psp, -(canonical + bound));
+    }
+    Patch fine = jcc_forward(Cond::a, Width::rel32);
+    s.emit_flush_copy();
+    x86::call(target);
+    patch(fine, code_here_address());
+    room_known = true;
+    room_at = s.esi_moved + canonical + bound;
+}
+
+void Compiler::loop_index(uint32_t outer, uint32_t target) {
+    if (outer >= loops) return call(target);
+    room_check(target, 1);
+    if (outer == 0) {
+        ensure_index();
+        return s.push(in_reg(edx));
+    }
+    ensure_frame();
+    s.push(at(ecx, int32_t(layout::index - (outer << layout::frame_shift))));
+}
+
+void Compiler::element(const Op& o) {
+    Operand i = s.pop();
+    Operand field = at(ddir, int32_t(o.field));
+    if (i.kind == Operand::imm) {
+        uint32_t scaled = uint32_t(i.v);
+        if (o.kind == OpKind::element) scaled = o.scale_multiply ? scaled * uint32_t(o.value) : scaled << o.value;
+        Reg r = s.take_register(0);
+        forms::mov(r, field);
+        if (scaled) forms::alu(Alu::add, r, immediate(int32_t(scaled)));
+        return s.push(in_reg(r));
+    }
+    Reg r = into_register(s, i, true, 0);
+    if (o.kind == OpKind::element) {
+        if (!o.scale_multiply && o.value) forms::shift(4, r, uint8_t(o.value));
+        else if (o.scale_multiply && o.value != 1) forms::imul(r, in_reg(r), o.value);
+    }
+    forms::alu(Alu::add, r, field);
+    s.push(in_reg(r));
+}
+
+Cond Compiler::flag_test() {
+    if (fused) {
+        fused = false;
+        s.flush();
+        return inverse(fused_true);
+    }
+    Operand f = s.pop();
+    if (f.kind == Operand::imm) {
+        Reg r = s.take_register(0);
+        forms::mov(r, f);
+        f = in_reg(r);
+    }
+    if (f.kind == Operand::reg) forms::test(f.r, f.r);
+    else forms::alu_to(Alu::cmp, f, immediate(0));
+    s.flush();
+    return Cond::e;
+}
+
+// if and while: the flag tested, the jump that skips made, what ECX and
+// EDX hold there noted for the jump's target.
+void Compiler::open_forward(Open kind) {
+    Cond skip = flag_test();
+    Structure& st = open[open_count++];
+    st = Structure{};
+    st.kind = kind;
+    st.jump = jcc_forward(skip, Width::rel32);
+    st.known = known;
+    last_call_end = 0;
+}
+
+void Compiler::structure_else() {
+    s.flush();
+    Structure& st = open[open_count - 1];
+    Patch over = jmp_forward();
+    patch(st.jump, code_here_address());
+    st.kind = Open::else_;
+    st.jump = over;
+    Known first = known;
+    known = st.known;
+    st.known = first;
+    st.reachable = reachable;
+    reachable = true;
+    label();
+}
+
+void Compiler::structure_then() {
+    s.flush();
+    Structure& st = open[--open_count];
+    patch(st.jump, code_here_address());
+    bool other = st.kind == Open::else_ ? st.reachable : true;
+    if (!reachable) known = st.known;
+    else if (other) known = {known.frame && st.known.frame, known.index && st.known.index};
+    reachable = reachable || other;
+    label();
+}
+
+void Compiler::structure_begin() {
+    s.flush();
+    if (loops) ensure_index();
+    label();
+    Structure& st = open[open_count++];
+    st = Structure{};
+    st.kind = Open::begin;
+    st.at = code_here_address();
+    st.known = known;
+}
+
+void Compiler::structure_repeat() {
+    s.flush();
+    Structure w = open[--open_count];
+    Structure b = open[--open_count];
+    if (loops) ensure_index();
+    jmp_back(b.at);
+    patch(w.jump, code_here_address());
+    known = w.known;
+    reachable = true;
+    label();
+}
+
+void Compiler::structure_back(bool until) {
+    Structure b = open[--open_count];
+    Cond skip = until ? flag_test() : Cond::e;
+    s.flush();
+    if (loops) ensure_index();
+    if (until) jcc_back(skip, b.at);
+    else jmp_back(b.at);
+    if (!until) reachable = false;
+    label();
+}
+
+void Compiler::do_loop() {
+    s.flush();
+    x86::call(run_time_word("rt_do"));
+    Structure& st = open[open_count++];
+    st = Structure{};
+    st.kind = Open::do_;
+    st.at = code_here_address();
+    ++loops;
+    s.loop_registers = true;
+    known = {};
+    ensure_index();
+    st.body = code_here_address();
+    label();
+}
+
+// The index stepped in EDX and stored into the frame on every pass, so that
+// whatever leaves the loop finds the frame as the run-time words leave it;
+// at its end rt_enddo, given an index one below the limit, closes the
+// frame. A +loop first makes rt_+enddo's check of its step: where the body
+// took more cells than the stack held, the run-time word runs and raises
+// its error.
+void Compiler::end_loop(bool plus) {
+    int32_t step = 1;
+    if (plus) step = s.pop().v;  // a literal, by the record's condition
+    s.flush();
+    Structure st = open[--open_count];
+    Patch leave{0, Width::rel32};
+    if (plus) {
+        forms::alu(Alu::cmp, psp, forms::at_address(running_param_top_address()));
+        Patch fine = jcc_forward(Cond::le, Width::rel8);
+        compile_literal(step);
+        x86::call_with_offset_to(run_time_word("rt_+enddo"), st.at);
+        leave = jmp_forward();
+        patch(fine, code_here_address());
+    }
+    ensure_index();
+    if (step == 1) {
+        emit_byte(0x42);  // inc edx
+    } else {
+        forms::alu(Alu::add, edx, immediate(step));
+    }
+    forms::store(at(ecx, int32_t(layout::index)), in_reg(edx));
+    forms::alu(Alu::cmp, edx, at(ecx, int32_t(layout::limit)));
+    jcc_back(step >= 0 ? Cond::l : Cond::g, st.body);
+    forms::mov(eax, at(ecx, int32_t(layout::limit)));
+    emit_byte(0x48);  // dec eax
+    forms::store(at(ecx, int32_t(layout::index)), in_reg(eax));
+    x86::call_with_offset_to(run_time_word("rt_enddo"), code_here_address());
+    if (plus) patch(leave, code_here_address());
+    --loops;
+    s.loop_registers = loops != 0;
+    known = {};
+    label();
+}
+
+void Compiler::exit_definition() {
+    s.flush();
+    exit_list_check_room();
+    exit_list_add(jmp_forward().at - sys.CodeBase);
+    reachable = false;
+    last_call_end = 0;
+}
+
+void Compiler::op(const Op& o) {
+    switch (o.kind) {
+    case OpKind::literal: return s.push(immediate(o.value));
+    case OpKind::binary: return binary(Alu(o.alu));
+    case OpKind::multiply: return multiply();
+    case OpKind::divide: return divide(ops[next - 2].value);
+    case OpKind::compare: return compare(o.cond);
+    case OpKind::negate: return unary(true);
+    case OpKind::invert: return unary(false);
+    case OpKind::dup:
+    case OpKind::drop:
+    case OpKind::swap:
+    case OpKind::over:
+    case OpKind::nip:
+    case OpKind::ddup:
+    case OpKind::ddrop:
+    case OpKind::rot:
+    case OpKind::minus_rot:
+    case OpKind::tuck: return stack_word(o.kind, o.target);
+    case OpKind::fetch: return fetch(o.bytes);
+    case OpKind::store: return store(o.bytes, false);
+    case OpKind::plus_store: return store(4, true);
+    case OpKind::index: return loop_index(uint32_t(o.value), o.target);
+    case OpKind::element:
+    case OpKind::byte_element: return element(o);
+    case OpKind::variable: return s.push(at(ddir, int32_t(o.field)));
+    case OpKind::call: return call(o.target);
+    case OpKind::do_: return do_loop();
+    case OpKind::loop: return end_loop(false);
+    case OpKind::plus_loop: return end_loop(true);
+    case OpKind::if_: return open_forward(Open::if_);
+    case OpKind::else_: return structure_else();
+    case OpKind::then: return structure_then();
+    case OpKind::begin: return structure_begin();
+    case OpKind::while_: return open_forward(Open::while_);
+    case OpKind::repeat: return structure_repeat();
+    case OpKind::until: return structure_back(true);
+    case OpKind::again: return structure_back(false);
+    case OpKind::exit: return exit_definition();
+    }
+}
+
+void Compiler::run() {
+    ops = definition_record.ops;
+    count = definition_record.count;
+    for (next = 0; next < count;) {
+        const Op& o = ops[next++];
+        // A literal divisor is the division's own operand.
+        if (o.kind == OpKind::literal && next < count && ops[next].kind == OpKind::divide) continue;
+        op(o);
+    }
+    s.flush();
+    sys.LastCallTarget = last_call_end == code_here_address() ? last_call_target : 0;
+}
+
+// Whether the record can be compiled: the structures pair as the compiler
+// checked them, a while closed by repeat alone, each +loop's step and each
+// divisor a literal (not 0 or -1).
+bool compilable() {
+    const DefinitionRecord& r = definition_record;
+    if (!r.valid || !r.has_loop) return false;
+    Open stack[64];
+    uint32_t depth = 0;
+    for (uint32_t n = 0; n < r.count; ++n) {
+        const Op& o = r.ops[n];
+        auto top_is = [&](Open k) { return depth && stack[depth - 1] == k; };
+        switch (o.kind) {
+        case OpKind::divide:
+            if (n == 0 || r.ops[n - 1].kind != OpKind::literal || r.ops[n - 1].value == 0 || r.ops[n - 1].value == -1)
+                return false;
+            break;
+        case OpKind::plus_loop:
+            if (n == 0 || r.ops[n - 1].kind != OpKind::literal || !top_is(Open::do_)) return false;
+            --depth;
+            break;
+        case OpKind::do_:
+        case OpKind::if_:
+        case OpKind::begin:
+        case OpKind::while_:
+            if (depth == 64) return false;
+            if (o.kind == OpKind::while_ && !top_is(Open::begin)) return false;
+            stack[depth++] = o.kind == OpKind::do_ ? Open::do_ : o.kind == OpKind::if_ ? Open::if_
+                             : o.kind == OpKind::begin ? Open::begin : Open::while_;
+            break;
+        case OpKind::loop:
+            if (!top_is(Open::do_)) return false;
+            --depth;
+            break;
+        case OpKind::else_:
+            if (!top_is(Open::if_)) return false;
+            stack[depth - 1] = Open::else_;
+            break;
+        case OpKind::then:
+            if (!top_is(Open::if_) && !top_is(Open::else_)) return false;
+            --depth;
+            break;
+        case OpKind::repeat:
+            if (!top_is(Open::while_)) return false;
+            depth -= 2;
+            break;
+        case OpKind::until:
+        case OpKind::again:
+            if (!top_is(Open::begin)) return false;
+            --depth;
+            break;
+        default: break;
+        }
+    }
+    return depth == 0 && definition_flags.local_frame == 0;
+}
+
+}  // namespace
+
+bool compile_whole_definition() {
+    if (!compilable()) return false;
+    uint32_t start = definition_code_start();
+    if (start == 0) return false;
+    retract_code_to(start);
+    exit_list_reset();
+    static Compiler compiler;
+    compiler = Compiler();
+    compiler.run();
+    return true;
+}
+
+}  // namespace kalvo::optimiser

@@ -1,0 +1,139 @@
+#include "compiler/optimiser/virtual_stack.h"
+
+namespace kalvo::optimiser {
+namespace {
+
+using namespace x86;
+
+constexpr Reg pool[] = {eax, ebx, ecx, edx};
+
+void move_with_esi(Operand* a, int32_t moved) {
+    if (a && a->kind == Operand::mem && a->r == psp) a->v -= moved;
+}
+
+// Moves ESI to the canonical top, then stores cells[0..count) at their
+// places; returns the move. ESI moves first, as the default code's pushes
+// move it before they store: a store past the stack's last cell then
+// faults with ESI where the default code's would be.
+int32_t emit_stores(const VirtualStack& s, uint32_t busy) {
+    int32_t moved = s.canonical_offset();
+    if (moved) forms::lea(psp, psp, moved);
+    auto slot = [&](uint32_t k) { return forms::at(psp, s.top_offset - int32_t(4 * (k + 1)) - moved); };
+    // Registers and literals first; then the memory operands through a
+    // register that no operand in flight holds (every cell's register is
+    // free once stored), or, with none, through one in flight, kept in
+    // the cell meanwhile.
+    for (uint32_t k = 0; k < s.count; ++k) {
+        const Operand& c = s.cells[k];
+        if (c.kind == Operand::mem || c.kind == Operand::abs) continue;
+        forms::store(slot(k), c);
+    }
+    for (uint32_t k = 0; k < s.count; ++k) {
+        const Operand& c = s.cells[k];
+        if (c.kind != Operand::mem && c.kind != Operand::abs) continue;
+        Reg temp = eax;
+        bool found = false;
+        for (Reg r : pool)
+            if (s.allocatable(r) && !(busy & bit(r)) && r != c.r) {
+                temp = r;
+                found = true;
+                break;
+            }
+        if (found) {
+            forms::mov(temp, c);
+            forms::store(slot(k), forms::in_reg(temp));
+            continue;
+        }
+        // No free register: one in flight parked in the slot meanwhile.
+        for (Reg r : pool)
+            if (s.allocatable(r) && r != c.r) temp = r;
+        forms::store(slot(k), forms::in_reg(temp));
+        forms::mov(temp, c);
+        forms::xchg(slot(k), temp);
+    }
+    return moved;
+}
+
+}  // namespace
+
+uint32_t bit(Reg r) { return 1u << uint8_t(r); }
+
+uint32_t busy_of(const Operand& a) {
+    if (a.kind == Operand::reg || a.kind == Operand::mem) return bit(a.r);
+    return 0;
+}
+
+bool VirtualStack::allocatable(Reg r) const {
+    if (r == psp || r == ddir || r == rsp || r == frame) return false;
+    return !(loop_registers && (r == ecx || r == edx));
+}
+
+uint32_t VirtualStack::uses(Reg r) const {
+    uint32_t n = 0;
+    for (uint32_t k = 0; k < count; ++k)
+        if ((cells[k].kind == Operand::reg || cells[k].kind == Operand::mem) && cells[k].r == r) ++n;
+    return n;
+}
+
+bool VirtualStack::free_register(uint32_t busy, Reg& r) const {
+    for (Reg candidate : pool)
+        if (allocatable(candidate) && !(busy & bit(candidate)) && uses(candidate) == 0) {
+            r = candidate;
+            return true;
+        }
+    return false;
+}
+
+Reg VirtualStack::take_register(uint32_t busy, Operand* a, Operand* b) {
+    Reg r;
+    for (int round = 0; round < 2; ++round) {
+        if (free_register(busy, r)) return r;
+        flush(busy, a, b);
+    }
+    // Every allocatable register is in flight: not reached, the operations
+    // hold at most two.
+    return eax;
+}
+
+void VirtualStack::push(const Operand& c) {
+    if (count == max_virtual_cells) flush(busy_of(c));
+    cells[count++] = c;
+}
+
+Operand VirtualStack::pop() {
+    if (count) return cells[--count];
+    Operand top = forms::at(psp, top_offset);
+    top_offset += 4;
+    return top;
+}
+
+Operand VirtualStack::peek(uint32_t depth, uint32_t busy) {
+    if (depth < count) return cells[count - 1 - depth];
+    Operand cell = forms::at(psp, top_offset + int32_t(4 * (depth - count)));
+    Reg r = take_register(busy, &cell);
+    forms::mov(r, cell);
+    return forms::in_reg(r);
+}
+
+void VirtualStack::flush(uint32_t busy, Operand* a, Operand* b) {
+    if (a) busy |= busy_of(*a);
+    if (b) busy |= busy_of(*b);
+    int32_t moved = emit_stores(*this, busy);
+    esi_moved += moved;
+    move_with_esi(a, moved);
+    move_with_esi(b, moved);
+    count = 0;
+    top_offset = 0;
+}
+
+void VirtualStack::emit_flush_copy() const { emit_stores(*this, 0); }
+
+Reg into_register(VirtualStack& s, Operand& a, bool writable, uint32_t busy, Operand* other) {
+    if (a.kind == Operand::reg && (!writable || (s.uses(a.r) == 0 && s.allocatable(a.r)))) return a.r;
+    Reg r = s.take_register(busy | busy_of(a), &a, other);
+    forms::mov(r, a);
+    a = forms::in_reg(r);
+    return r;
+}
+
+}  // namespace kalvo::optimiser

@@ -1,0 +1,62 @@
+// The parameter stack as the whole-definition compiler sees it while it
+// emits a stretch of straight-line code: the cells in memory from
+// [esi + top_offset] up, and above them the cells pushed since and not yet
+// stored, each a register, a literal or a memory operand (an outer loop's
+// index in its frame, a block's address in its data record), which stay
+// the same until the next store, call or loop step. Where anything can see
+// the stack (a call, a branch or its target, a loop's step, a store, a
+// check's failure) the compiler flushes it: the pushed cells are stored
+// where the default code keeps them, and ESI set as it would be.
+#pragma once
+#include <cstdint>
+
+#include "compiler/optimiser/register_forms.h"
+
+namespace kalvo::optimiser {
+
+using forms::Operand;
+
+constexpr uint32_t max_virtual_cells = 32;
+
+struct VirtualStack {
+    Operand cells[max_virtual_cells];  // the bottom first; none at ESI
+    uint32_t count = 0;
+    int32_t top_offset = 0;    // the memory's top cell is at [esi + top_offset]
+    int32_t esi_moved = 0;     // the sum of ESI's moves, to follow the room
+    bool loop_registers = false;  // ECX and EDX hold a do loop's frame and index
+
+    // Whether r may hold a pushed cell (not the loop's frame or index).
+    bool allocatable(x86::Reg r) const;
+    uint32_t uses(x86::Reg r) const;
+    // A register that no cell uses and that is not in `busy` (bit per
+    // register); when none is free, the cells are flushed first (the
+    // operands in flight, `a` and `b`, moved with ESI).
+    x86::Reg take_register(uint32_t busy, Operand* a = nullptr, Operand* b = nullptr);
+    // The same without flushing: false when none is free.
+    bool free_register(uint32_t busy, x86::Reg& r) const;
+
+    void push(const Operand& c);
+    // The top cell: a pushed one, or the memory's top cell as an operand at
+    // ESI (the memory then starts one cell higher).
+    Operand pop();
+    // The cell `depth` below the top (0: the top), as an operand that
+    // stays valid while nothing is stored: memory cells are loaded.
+    Operand peek(uint32_t depth, uint32_t busy);
+    // The canonical ESI's offset from the present one.
+    int32_t canonical_offset() const { return top_offset - int32_t(4 * count); }
+
+    // Stores the pushed cells and sets ESI; the operands in flight are
+    // moved with ESI, their registers kept.
+    void flush(uint32_t busy = 0, Operand* a = nullptr, Operand* b = nullptr);
+    // The stores and the move of a flush, its record unchanged (the slow
+    // path of a check, after which the code never returns).
+    void emit_flush_copy() const;
+};
+
+uint32_t bit(x86::Reg r);
+uint32_t busy_of(const Operand& a);
+// A register holding the operand: its own where it is a register that no
+// cell uses and that may be written (when `writable`), else a new one.
+x86::Reg into_register(VirtualStack& s, Operand& a, bool writable, uint32_t busy, Operand* other = nullptr);
+
+}  // namespace kalvo::optimiser
