@@ -10,6 +10,7 @@
 #include "compiler/loop_frames.h"
 #include "compiler/optimiser/definition_record.h"
 #include "compiler/optimiser/magic_divisor.h"
+#include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/virtual_stack.h"
 #include "kernel/machine.h"
 #include "kernel/running_thread.h"
@@ -122,7 +123,9 @@ private:
     void fetch(uint8_t bytes);
     void store(uint8_t bytes, bool add);
     void loop_index(uint32_t outer, uint32_t target);
-    void room_check(uint32_t target, uint32_t grows);
+    void loop_index_check();
+    bool body_keeps_depth() const;
+    void room_check(uint32_t target, uint32_t grows, const Op* replay = nullptr, uint32_t replayed = 0);
     void element(const Op& o);
     // The flag on top (or the compare just made) tested, the rest flushed:
     // the condition under which the branch that skips is taken.
@@ -155,13 +158,25 @@ void Compiler::ensure_index() {
     known.index = true;
 }
 
+// A call, on the stack as the default code leaves it. The ordinary words
+// that the tier's forms compile in line with their checks (>r, r, r>,
+// execute, mod, ddup on cells not pushed here, ...) are those forms, which
+// keep no register; but the definition's last word stays a call, which `;`
+// makes its tail jump as in the default code.
 void Compiler::call(uint32_t target) {
     s.flush();
-    x86::call(target);
+    emitted_code_forgotten();
+    bool last = next == count;
+    if (last || !inline_ordinary_word(target)) {
+        x86::call(target);
+        last_call_end = code_here_address();
+        last_call_target = target;
+    } else {
+        last_call_end = 0;
+    }
+    emitted_code_forgotten();
     forget_loop_registers();
     room_known = false;
-    last_call_end = code_here_address();
-    last_call_target = target;
 }
 
 void Compiler::binary(Alu alu) {
@@ -380,7 +395,7 @@ void Compiler::store(uint8_t bytes, bool add) {
 // ESI + 56); where it fails, the stack is stored and the word called, which
 // raises the error. A check that passed since, with no call or branch
 // target between, makes one needless whose bound it implies.
-void Compiler::room_check(uint32_t target, uint32_t grows) {
+void Compiler::room_check(uint32_t target, uint32_t grows, const Op* replay, uint32_t replayed) {
     int32_t bound = int32_t(param_stack_size - cell_size * grows);
     if (room_known && s.esi_moved + s.canonical_offset() + bound >= room_at) return;
     int32_t canonical = s.canonical_offset();
@@ -397,15 +412,39 @@ void Compiler::room_check(uint32_t target, uint32_t grows) {
     }
     Patch fine = jcc_forward(Cond::a, Width::rel32);
     s.emit_flush_copy();
-    x86::call(target);
+    if (!replay) x86::call(target);
+    // A check for several pushes at once: they are made one by one, each
+    // index word checking for itself; the last fails.
+    for (uint32_t n = 0; n < replayed; ++n) {
+        if (replay[n].kind == OpKind::literal) compile_literal(replay[n].value);
+        else x86::call(replay[n].target);
+    }
     patch(fine, code_here_address());
     room_known = true;
     room_at = s.esi_moved + canonical + bound;
 }
 
+// The check of the index pushed by ops[next - 1] (in line): the indices
+// and literals pushed right after it are checked with it, for the deepest
+// index among them.
+void Compiler::loop_index_check() {
+    uint32_t first = next - 1, end = next, deepest = 0;
+    for (uint32_t k = next; k < count; ++k) {
+        const Op& o = ops[k];
+        bool in_line = o.kind == OpKind::index && uint32_t(o.value) < loops;
+        bool divisor = o.kind == OpKind::literal && k + 1 < count && ops[k + 1].kind == OpKind::divide;
+        if (!in_line && (o.kind != OpKind::literal || divisor)) break;
+        if (in_line) {
+            deepest = k - first;
+            end = k + 1;
+        }
+    }
+    room_check(ops[first].target, 1 + deepest, &ops[first], end - first);
+}
+
 void Compiler::loop_index(uint32_t outer, uint32_t target) {
     if (outer >= loops) return call(target);
-    room_check(target, 1);
+    loop_index_check();
     if (outer == 0) {
         ensure_index();
         return s.push(in_reg(edx));
@@ -535,8 +574,54 @@ void Compiler::do_loop() {
     s.loop_registers = true;
     known = {};
     ensure_index();
-    st.body = code_here_address();
     label();
+    // A body that starts with the push of an index, calls nothing, has no
+    // branch and leaves the stack as deep as it found it meets the same
+    // stack top at the same ESI on every pass: the check of that push is
+    // made once, before the loop.
+    if (next < count && ops[next].kind == OpKind::index && uint32_t(ops[next].value) < loops && body_keeps_depth()) {
+        ++next;
+        loop_index_check();
+        --next;
+    }
+    st.body = code_here_address();
+}
+
+// Whether the ops from `next` to the loop's end are straight-line code
+// that calls nothing and leaves the depth unchanged.
+bool Compiler::body_keeps_depth() const {
+    int32_t depth = 0;
+    for (uint32_t k = next; k < count; ++k) {
+        const Op& o = ops[k];
+        switch (o.kind) {
+        case OpKind::loop: return depth == 0;
+        case OpKind::literal:
+        case OpKind::dup:
+        case OpKind::over:
+        case OpKind::variable: ++depth; break;
+        case OpKind::index:
+            if (uint32_t(o.value) >= loops) return false;
+            ++depth;
+            break;
+        case OpKind::binary:
+        case OpKind::multiply:
+        case OpKind::divide:
+        case OpKind::compare:
+        case OpKind::drop:
+        case OpKind::nip: --depth; break;
+        case OpKind::ddrop:
+        case OpKind::store:
+        case OpKind::plus_store: depth -= 2; break;
+        case OpKind::negate:
+        case OpKind::invert:
+        case OpKind::swap:
+        case OpKind::fetch:
+        case OpKind::element:
+        case OpKind::byte_element: break;
+        default: return false;
+        }
+    }
+    return false;
 }
 
 // The index stepped in EDX and stored into the frame on every pass, so that
@@ -706,6 +791,7 @@ bool compile_whole_definition() {
     if (start == 0) return false;
     retract_code_to(start);
     exit_list_reset();
+    emitted_code_forgotten();
     static Compiler compiler;
     compiler = Compiler();
     compiler.run();

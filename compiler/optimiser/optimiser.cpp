@@ -19,6 +19,8 @@ namespace {
 bool installed = false;
 bool whole_definitions = true;
 
+void forget_emitted_code();
+
 // The newest call compiled in line, where it starts and ends.
 struct InlineCall {
     uint32_t start, end, target;
@@ -32,7 +34,7 @@ InlineCall last_call = {0, 0, 0};
 // end of the code compiled in line.
 void definition_closing() {
     if (whole_definitions && optimiser::tier_active() && optimiser::compile_whole_definition()) {
-        last_call = {0, 0, 0};
+        forget_emitted_code();
         return;
     }
     if (last_call.end == 0 || last_call.end != code_here_address() || !optimiser::tier_active()) return;
@@ -48,9 +50,10 @@ void branch_target() {
     optimiser::begin_reached();
 }
 
-void definition_opened() {
+// What the tier's forms at each emission point know of the code before
+// HERE, forgotten.
+void forget_emitted_code() {
     last_call = {0, 0, 0};
-    optimiser::record_definition_opened();
     optimiser::forget_frame();
     optimiser::cells_reset();
     optimiser::loops_reset();
@@ -58,6 +61,11 @@ void definition_opened() {
     optimiser::swaps_reset();
     optimiser::pushes_reset();
     optimiser::top_reset();
+}
+
+void definition_opened() {
+    optimiser::record_definition_opened();
+    forget_emitted_code();
 }
 
 }  // namespace
@@ -91,6 +99,8 @@ void code_unknown() {
 }
 
 void inline_call_made(uint32_t start, uint32_t target) { last_call = {start, code_here_address(), target}; }
+
+void emitted_code_forgotten() { forget_emitted_code(); }
 
 }  // namespace optimiser
 

@@ -21,6 +21,9 @@ uint32_t code_floor();
 bool last_code_is(uint32_t end, const uint8_t* bytes, uint32_t size);
 // After hex code: nothing that the tier knows of the registers holds.
 void code_unknown();
+// Everything the forms at each emission point know of the code before
+// HERE forgotten (the code was taken back and made again).
+void emitted_code_forgotten();
 
 // Loops (loop_code.cpp).
 void loops_install();
