@@ -88,6 +88,12 @@ struct Structure {
     Patch jump{0, Width::rel32};  // if, else, while: the forward jump
     Known known;           // if, while: at the jump; else: at the end of the first part
     bool reachable = true; // else: whether the first part's end is reached
+    // do: a body compiled twice, without its room checks after one check
+    // of the room for them all before the loop, and with them where that
+    // fails (the second copy, reached by `checked`); `join` after both.
+    bool twice = false, first_copy = false;
+    Patch checked{0, Width::rel32};
+    Patch join{0, Width::rel32};
 };
 
 class Compiler {
@@ -124,7 +130,9 @@ private:
     void store(uint8_t bytes, bool add);
     void loop_index(uint32_t outer, uint32_t target);
     void loop_index_check();
-    bool body_keeps_depth() const;
+    bool body_keeps_depth(uint32_t& deepest) const;
+    bool unchecked_copy = false;  // the first copy of a body compiled twice
+    static Compiler snapshot;     // the state at that copy's start
     void room_check(uint32_t target, uint32_t grows, const Op* replay = nullptr, uint32_t replayed = 0);
     void element(const Op& o);
     // The flag on top (or the compare just made) tested, the rest flushed:
@@ -144,6 +152,8 @@ private:
         last_call_end = 0;
     }
 };
+
+Compiler Compiler::snapshot;
 
 void Compiler::ensure_frame() {
     if (known.frame) return;
@@ -396,6 +406,7 @@ void Compiler::store(uint8_t bytes, bool add) {
 // raises the error. A check that passed since, with no call or branch
 // target between, makes one needless whose bound it implies.
 void Compiler::room_check(uint32_t target, uint32_t grows, const Op* replay, uint32_t replayed) {
+    if (unchecked_copy) return;
     int32_t bound = int32_t(param_stack_size - cell_size * grows);
     if (room_known && s.esi_moved + s.canonical_offset() + bound >= room_at) return;
     int32_t canonical = s.canonical_offset();
@@ -575,34 +586,50 @@ void Compiler::do_loop() {
     known = {};
     ensure_index();
     label();
-    // A body that starts with the push of an index, calls nothing, has no
-    // branch and leaves the stack as deep as it found it meets the same
-    // stack top at the same ESI on every pass: the check of that push is
-    // made once, before the loop.
-    if (next < count && ops[next].kind == OpKind::index && uint32_t(ops[next].value) < loops && body_keeps_depth()) {
-        ++next;
-        loop_index_check();
-        --next;
+    // A body that calls nothing, holds no loop and leaves the stack as deep
+    // as it found it on every path meets the same stack top at the same
+    // ESI on every pass: one check before the loop, for the deepest of its
+    // checks, stands for them all. Where it fails, a second copy of the
+    // loop with every check runs, and fails where the default code does.
+    uint32_t deepest = 0;
+    if (body_keeps_depth(deepest) && deepest) {
+        forms::lea(eax, psp, int32_t(param_stack_size - cell_size * deepest));
+        forms::alu(Alu::cmp, eax, forms::at_address(running_param_top_address()));
+        st.checked = jcc_forward(Cond::be, Width::rel32);
+        st.twice = st.first_copy = true;
+        unchecked_copy = true;
+        snapshot = *this;
     }
     st.body = code_here_address();
 }
 
-// Whether the ops from `next` to the loop's end are straight-line code
-// that calls nothing and leaves the depth unchanged.
-bool Compiler::body_keeps_depth() const {
-    int32_t depth = 0;
+// Whether the ops from `next` to the loop's end call nothing, hold no
+// loop and leave the depth unchanged on every path; `deepest`: the most
+// cells that the stack must have room for at one of their checks, counted
+// from the depth at the start.
+bool Compiler::body_keeps_depth(uint32_t& deepest) const {
+    int32_t depth = 0, most = 0;
+    int32_t saved[16], first[16];
+    bool has_else[16];
+    uint32_t open_ifs = 0;
+    auto check = [&](int32_t cells) { most = depth + cells > most ? depth + cells : most; };
     for (uint32_t k = next; k < count; ++k) {
         const Op& o = ops[k];
         switch (o.kind) {
-        case OpKind::loop: return depth == 0;
+        case OpKind::loop:
+            deepest = uint32_t(most);
+            return depth == 0 && open_ifs == 0;
         case OpKind::literal:
         case OpKind::dup:
         case OpKind::over:
         case OpKind::variable: ++depth; break;
         case OpKind::index:
             if (uint32_t(o.value) >= loops) return false;
+            check(1);
             ++depth;
             break;
+        case OpKind::ddup: check(2); depth += 2; break;
+        case OpKind::tuck: check(1); ++depth; break;
         case OpKind::binary:
         case OpKind::multiply:
         case OpKind::divide:
@@ -615,11 +642,29 @@ bool Compiler::body_keeps_depth() const {
         case OpKind::negate:
         case OpKind::invert:
         case OpKind::swap:
+        case OpKind::rot:
+        case OpKind::minus_rot:
         case OpKind::fetch:
         case OpKind::element:
         case OpKind::byte_element: break;
+        case OpKind::if_:
+            if (open_ifs == 16) return false;
+            --depth;
+            saved[open_ifs] = depth;
+            has_else[open_ifs++] = false;
+            break;
+        case OpKind::else_:
+            first[open_ifs - 1] = depth;
+            has_else[open_ifs - 1] = true;
+            depth = saved[open_ifs - 1];
+            break;
+        case OpKind::then:
+            --open_ifs;
+            if (depth != (has_else[open_ifs] ? first[open_ifs] : saved[open_ifs])) return false;
+            break;
         default: return false;
         }
+        if (depth < -64) return false;
     }
     return false;
 }
@@ -658,6 +703,20 @@ void Compiler::end_loop(bool plus) {
     forms::store(at(ecx, int32_t(layout::index)), in_reg(eax));
     x86::call_with_offset_to(run_time_word("rt_enddo"), code_here_address());
     if (plus) patch(leave, code_here_address());
+    if (st.twice && st.first_copy) {
+        // The second copy, with its checks, from the state at the first's
+        // start (the frame and index registers loaded, the stack canonical).
+        Patch join = jmp_forward();
+        patch(st.checked, code_here_address());
+        *this = snapshot;
+        unchecked_copy = false;
+        Structure& again = open[open_count - 1];
+        again.first_copy = false;
+        again.join = join;
+        again.body = code_here_address();
+        return;
+    }
+    if (st.twice) patch(st.join, code_here_address());
     --loops;
     s.loop_registers = loops != 0;
     known = {};
