@@ -13,6 +13,7 @@
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/virtual_stack.h"
 #include "kernel/machine.h"
+#include "platform/process/stack_arena.h"
 #include "kernel/running_thread.h"
 #include "kernel/system_vars.h"
 
@@ -79,6 +80,10 @@ struct Known {
     bool frame = false, index = false;
 };
 
+struct Patches {
+    Patch below, above;
+};
+
 enum class Open : uint8_t { do_, if_, else_, begin, while_ };
 
 struct Structure {
@@ -87,6 +92,7 @@ struct Structure {
     uint32_t body = 0;
     Patch jump{0, Width::rel32};  // if, else, while: the forward jump
     Known known;           // if, while: at the jump; else: at the end of the first part
+    uint32_t k = 0;        // the layout where its branches meet (VirtualStack::normalize)
     bool reachable = true; // else: whether the first part's end is reached
     // do: a body compiled twice, without its room checks after one check
     // of the room for them all before the loop, and with them where that
@@ -137,7 +143,10 @@ private:
     void element(const Op& o);
     // The flag on top (or the compare just made) tested, the rest flushed:
     // the condition under which the branch that skips is taken.
-    Cond flag_test();
+    Cond flag_test(uint32_t k);
+    // The layouts where control meets, by the op that opens the structure.
+    uint8_t merge_layout[max_recorded_ops];
+    void plan_layouts();
     void open_forward(Open kind);
     void structure_else();
     void structure_then();
@@ -154,6 +163,14 @@ private:
 };
 
 Compiler Compiler::snapshot;
+
+// The jumps taken when the address in r lies outside the threads' stacks.
+Patches stack_range_test(Reg r) {
+    forms::alu(Alu::cmp, r, immediate(int32_t(platform::stack_arena_base)));
+    Patch below = jcc_forward(Cond::b, Width::rel32);
+    forms::alu(Alu::cmp, r, immediate(int32_t(platform::stack_arena_base + platform::stack_arena_size)));
+    return {below, jcc_forward(Cond::ae, Width::rel32)};
+}
 
 void Compiler::ensure_frame() {
     if (known.frame) return;
@@ -370,8 +387,13 @@ void Compiler::stack_word(OpKind k, uint32_t target) {
     }
 }
 
+// A fetch may read any cell of the stack as the default code keeps it in
+// memory: where cells beneath its address are registers and the address
+// lies among the threads' stacks, the cells are stored for it first.
 void Compiler::fetch(uint8_t bytes) {
     Operand a = s.pop();
+    bool among_stacks = a.kind == Operand::imm && uint32_t(a.v) - platform::stack_arena_base < platform::stack_arena_size;
+    if (among_stacks && s.count) s.flush(busy_of(a), &a);
     Operand cell = a;
     Reg r;
     if (a.kind == Operand::imm) {
@@ -381,23 +403,56 @@ void Compiler::fetch(uint8_t bytes) {
         r = into_register(s, a, true, 0);
         cell = at(r, 0);
     }
-    if (bytes == 1) forms::movzx_byte(r, cell);
-    else forms::mov(r, cell);
+    auto emit = [&] {
+        if (bytes == 1) forms::movzx_byte(r, cell);
+        else forms::mov(r, cell);
+    };
+    if (!s.count || a.kind == Operand::imm) {
+        emit();
+        return s.push(in_reg(r));
+    }
+    Patches outside = stack_range_test(r);
+    s.emit_flush_copy(bit(r));
+    emit();
+    if (int32_t moved = s.canonical_offset()) forms::lea(psp, psp, -moved);
+    Patch done = jmp_forward();
+    patch(outside.below, code_here_address());
+    patch(outside.above, code_here_address());
+    emit();
+    patch(done, code_here_address());
     s.push(in_reg(r));
 }
 
-// A store may reach any cell of the stack: the cells beneath its operands
-// are stored first, so that it changes them as in the default code.
+// A store may reach any cell of the stack, as the default code keeps it in
+// memory. Where the cells beneath its operands are all registers, the store
+// is made as it is, unless its address lies among the threads' stacks
+// (which no word's address reaches, a computed one could): then the cells
+// are stored first and loaded again after it. Other cells are stored first.
 void Compiler::store(uint8_t bytes, bool add) {
     Operand a = s.pop(), v = s.pop();
-    s.flush(busy_of(a) | busy_of(v), &a, &v);
+    bool registers = true;
+    for (uint32_t n = 0; n < s.count; ++n) registers = registers && s.cells[n].kind == Operand::reg;
+    bool among_stacks = a.kind == Operand::imm && uint32_t(a.v) - platform::stack_arena_base < platform::stack_arena_size;
+    if (s.count && (!registers || among_stacks)) s.flush(busy_of(a) | busy_of(v), &a, &v);
     Operand target;
     if (a.kind == Operand::imm) target = forms::at_address(uint32_t(a.v));
     else target = at(into_register(s, a, false, busy_of(v), &v), 0);
     if (v.kind != Operand::imm) into_register(s, v, false, busy_of(target), &target);
-    if (add) forms::alu_to(Alu::add, target, v);
-    else if (bytes == 1) forms::store_byte(target, v);
-    else forms::store(target, v);
+    auto emit = [&] {
+        if (add) forms::alu_to(Alu::add, target, v);
+        else if (bytes == 1) forms::store_byte(target, v);
+        else forms::store(target, v);
+    };
+    if (!s.count || target.kind != Operand::mem) return emit();
+    Patches outside = stack_range_test(target.r);
+    s.emit_flush_copy();
+    emit();
+    s.emit_reload_copy();
+    Patch done = jmp_forward();
+    patch(outside.below, code_here_address());
+    patch(outside.above, code_here_address());
+    emit();
+    patch(done, code_here_address());
 }
 
 // The room for the cells that a word pushes (`grows`), as the word checks
@@ -484,10 +539,10 @@ void Compiler::element(const Op& o) {
     s.push(in_reg(r));
 }
 
-Cond Compiler::flag_test() {
+Cond Compiler::flag_test(uint32_t k) {
     if (fused) {
         fused = false;
-        s.flush();
+        s.normalize(k);
         return inverse(fused_true);
     }
     Operand f = s.pop();
@@ -498,25 +553,27 @@ Cond Compiler::flag_test() {
     }
     if (f.kind == Operand::reg) forms::test(f.r, f.r);
     else forms::alu_to(Alu::cmp, f, immediate(0));
-    s.flush();
+    s.normalize(k);
     return Cond::e;
 }
 
 // if and while: the flag tested, the jump that skips made, what ECX and
 // EDX hold there noted for the jump's target.
 void Compiler::open_forward(Open kind) {
-    Cond skip = flag_test();
+    uint32_t k = merge_layout[next - 1];
+    Cond skip = flag_test(k);
     Structure& st = open[open_count++];
     st = Structure{};
     st.kind = kind;
+    st.k = k;
     st.jump = jcc_forward(skip, Width::rel32);
     st.known = known;
     last_call_end = 0;
 }
 
 void Compiler::structure_else() {
-    s.flush();
     Structure& st = open[open_count - 1];
+    s.normalize(st.k);
     Patch over = jmp_forward();
     patch(st.jump, code_here_address());
     st.kind = Open::else_;
@@ -526,12 +583,13 @@ void Compiler::structure_else() {
     st.known = first;
     st.reachable = reachable;
     reachable = true;
+    s.set_layout(st.k);
     label();
 }
 
 void Compiler::structure_then() {
-    s.flush();
     Structure& st = open[--open_count];
+    s.normalize(st.k);
     patch(st.jump, code_here_address());
     bool other = st.kind == Open::else_ ? st.reachable : true;
     if (!reachable) known = st.known;
@@ -541,32 +599,36 @@ void Compiler::structure_then() {
 }
 
 void Compiler::structure_begin() {
-    s.flush();
+    uint32_t k = merge_layout[next - 1];
+    s.normalize(k);
     if (loops) ensure_index();
     label();
     Structure& st = open[open_count++];
     st = Structure{};
     st.kind = Open::begin;
+    st.k = k;
     st.at = code_here_address();
     st.known = known;
 }
 
 void Compiler::structure_repeat() {
-    s.flush();
     Structure w = open[--open_count];
     Structure b = open[--open_count];
+    s.normalize(b.k);
     if (loops) ensure_index();
     jmp_back(b.at);
     patch(w.jump, code_here_address());
     known = w.known;
     reachable = true;
+    s.set_layout(w.k);
     label();
 }
 
 void Compiler::structure_back(bool until) {
     Structure b = open[--open_count];
-    Cond skip = until ? flag_test() : Cond::e;
-    s.flush();
+    Cond skip = Cond::e;
+    if (until) skip = flag_test(b.k);
+    else s.normalize(b.k);
     if (loops) ensure_index();
     if (until) jcc_back(skip, b.at);
     else jmp_back(b.at);
@@ -592,10 +654,15 @@ void Compiler::do_loop() {
     // checks, stands for them all. Where it fails, a second copy of the
     // loop with every check runs, and fails where the default code does.
     uint32_t deepest = 0;
-    if (body_keeps_depth(deepest) && deepest) {
+    bool twice = body_keeps_depth(deepest) && deepest;
+    if (twice) {
         forms::lea(eax, psp, int32_t(param_stack_size - cell_size * deepest));
         forms::alu(Alu::cmp, eax, forms::at_address(running_param_top_address()));
         st.checked = jcc_forward(Cond::be, Width::rel32);
+    }
+    st.k = merge_layout[next - 1];
+    s.normalize(st.k);
+    if (twice) {
         st.twice = st.first_copy = true;
         unchecked_copy = true;
         snapshot = *this;
@@ -678,8 +745,9 @@ bool Compiler::body_keeps_depth(uint32_t& deepest) const {
 void Compiler::end_loop(bool plus) {
     int32_t step = 1;
     if (plus) step = s.pop().v;  // a literal, by the record's condition
-    s.flush();
     Structure st = open[--open_count];
+    if (plus) s.flush();
+    else s.normalize(st.k);
     Patch leave{0, Width::rel32};
     if (plus) {
         forms::alu(Alu::cmp, psp, forms::at_address(running_param_top_address()));
@@ -688,6 +756,7 @@ void Compiler::end_loop(bool plus) {
         x86::call_with_offset_to(run_time_word("rt_+enddo"), st.at);
         leave = jmp_forward();
         patch(fine, code_here_address());
+        s.normalize(st.k);
     }
     ensure_index();
     if (step == 1) {
@@ -698,6 +767,7 @@ void Compiler::end_loop(bool plus) {
     forms::store(at(ecx, int32_t(layout::index)), in_reg(edx));
     forms::alu(Alu::cmp, edx, at(ecx, int32_t(layout::limit)));
     jcc_back(step >= 0 ? Cond::l : Cond::g, st.body);
+    s.flush();
     forms::mov(eax, at(ecx, int32_t(layout::limit)));
     emit_byte(0x48);  // dec eax
     forms::store(at(ecx, int32_t(layout::index)), in_reg(eax));
@@ -708,6 +778,10 @@ void Compiler::end_loop(bool plus) {
         // start (the frame and index registers loaded, the stack canonical).
         Patch join = jmp_forward();
         patch(st.checked, code_here_address());
+        // The layout's cells loaded as the first copy's head loads them.
+        VirtualStack canonical;
+        canonical.loop_registers = true;
+        canonical.normalize(st.k);
         *this = snapshot;
         unchecked_copy = false;
         Structure& again = open[open_count - 1];
@@ -773,9 +847,134 @@ void Compiler::op(const Op& o) {
     }
 }
 
+// The layout of each structure's meeting points (VirtualStack::normalize):
+// its top cells stay in registers where the depth is known from the
+// definition's start through the whole structure (no call, each branch
+// and each pass leaving it as deep as it found it), as many as exist there
+// for certain (pushed here, or beneath the definition's start where the
+// code has already reached them), at most two, and one inside a do loop,
+// whose frame and index keep ECX and EDX.
+void Compiler::plan_layouts() {
+    struct Open {
+        uint32_t op;
+        int32_t depth;
+        int32_t exists;
+        bool clean;
+        int32_t first_depth;  // else: the depth at the end of the first part
+        bool has_else;
+    };
+    Open stack[64];
+    uint32_t open = 0, loops_open = 0;
+    int32_t depth = 0, below = 0;  // below: cells beneath the start reached
+    auto take = [&](int32_t takes, int32_t pushes) {
+        if (takes - depth > below) below = takes - depth;
+        depth += pushes - takes;
+    };
+    // After a call (or an unbalanced structure) the depth is counted again
+    // from there: the cells pushed since exist; the structures open across
+    // it keep their cells in memory.
+    auto unknown = [&] {
+        depth = below = 0;
+        for (uint32_t n = 0; n < open; ++n) stack[n].clean = false;
+    };
+    auto opened = [&](uint32_t k) {
+        int32_t cap = loops_open ? 1 : 2;
+        int32_t exists = depth + below;
+        stack[open++] = {k, depth, exists < cap ? exists : cap, true, 0, false};
+    };
+    auto closed = [&](const Open& o, bool balanced) {
+        merge_layout[o.op] = uint8_t(o.clean && balanced && o.exists > 0 ? o.exists : 0);
+    };
+    for (uint32_t k = 0; k < count; ++k) merge_layout[k] = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        const Op& o = ops[k];
+        switch (o.kind) {
+        case OpKind::literal:
+        case OpKind::variable:
+        case OpKind::index: take(0, 1); break;
+        case OpKind::binary:
+        case OpKind::multiply:
+        case OpKind::compare:
+        case OpKind::nip: take(2, 1); break;
+        case OpKind::divide: take(2, 1); break;
+        case OpKind::negate:
+        case OpKind::invert:
+        case OpKind::fetch:
+        case OpKind::element:
+        case OpKind::byte_element: take(1, 1); break;
+        case OpKind::dup: take(1, 2); break;
+        case OpKind::drop: take(1, 0); break;
+        case OpKind::swap: take(2, 2); break;
+        case OpKind::over: take(2, 3); break;
+        case OpKind::ddup: take(2, 4); break;
+        case OpKind::ddrop:
+        case OpKind::store:
+        case OpKind::plus_store: take(2, 0); break;
+        case OpKind::rot:
+        case OpKind::minus_rot: take(3, 3); break;
+        case OpKind::tuck: take(2, 3); break;
+        case OpKind::call:
+        case OpKind::exit: unknown(); break;
+        case OpKind::do_:
+            take(2, 0);
+            ++loops_open;
+            opened(k);
+            break;
+        case OpKind::begin: opened(k); break;
+        case OpKind::if_:
+        case OpKind::while_:
+            take(1, 0);
+            opened(k);
+            break;
+        case OpKind::else_: {
+            Open& st = stack[open - 1];
+            st.first_depth = depth;
+            st.has_else = true;
+            depth = st.depth;
+            break;
+        }
+        case OpKind::then: {
+            Open st = stack[--open];
+            bool balanced = depth == (st.has_else ? st.first_depth : st.depth) && depth == st.depth;
+            closed(st, balanced);
+            if (!balanced) unknown();
+            break;
+        }
+        case OpKind::loop:
+        case OpKind::plus_loop: {
+            if (o.kind == OpKind::plus_loop) take(1, 0);
+            Open st = stack[--open];
+            --loops_open;
+            closed(st, depth == st.depth);
+            if (depth != st.depth) unknown();
+            break;
+        }
+        case OpKind::repeat: {
+            Open w = stack[--open];
+            Open b = stack[--open];
+            bool balanced = depth == b.depth;
+            closed(b, balanced);
+            closed(w, balanced && b.clean);
+            depth = w.depth;
+            if (!balanced) unknown();
+            break;
+        }
+        case OpKind::until:
+        case OpKind::again: {
+            if (o.kind == OpKind::until) take(1, 0);
+            Open b = stack[--open];
+            closed(b, depth == b.depth);
+            if (depth != b.depth) unknown();
+            break;
+        }
+        }
+    }
+}
+
 void Compiler::run() {
     ops = definition_record.ops;
     count = definition_record.count;
+    plan_layouts();
     for (next = 0; next < count;) {
         const Op& o = ops[next++];
         // A literal divisor is the division's own operand.

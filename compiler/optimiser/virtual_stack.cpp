@@ -126,7 +126,69 @@ void VirtualStack::flush(uint32_t busy, Operand* a, Operand* b) {
     top_offset = 0;
 }
 
-void VirtualStack::emit_flush_copy() const { emit_stores(*this, 0); }
+void VirtualStack::emit_flush_copy(uint32_t busy) const { emit_stores(*this, busy); }
+
+void VirtualStack::emit_reload_copy() const {
+    int32_t moved = canonical_offset();
+    for (uint32_t k = 0; k < count; ++k)
+        forms::mov(cells[k].r, forms::at(psp, top_offset - int32_t(4 * (k + 1)) - moved));
+    if (moved) forms::lea(psp, psp, -moved);
+}
+
+void VirtualStack::set_layout(uint32_t k) {
+    count = k;
+    top_offset = 0;
+    if (k == 1) cells[0] = forms::in_reg(eax);
+    if (k == 2) {
+        cells[0] = forms::in_reg(ebx);
+        cells[1] = forms::in_reg(eax);
+    }
+}
+
+void VirtualStack::normalize(uint32_t k) {
+    // More cells than the layout holds: all of them stored, the layout's
+    // loaded back (rare: the layouts follow what the code keeps).
+    if (count > k) flush();
+    // Fewer: the cells beneath loaded from memory.
+    while (count < k) {
+        uint32_t busy = 0;
+        for (uint32_t n = 0; n < count; ++n) busy |= busy_of(cells[n]);
+        Reg r;
+        if (!free_register(busy, r)) {
+            flush();
+            continue;
+        }
+        forms::mov(r, forms::at(psp, top_offset));
+        top_offset += 4;
+        for (uint32_t n = count; n > 0; --n) cells[n] = cells[n - 1];
+        cells[0] = forms::in_reg(r);
+        ++count;
+    }
+    if (top_offset) {
+        forms::lea(psp, psp, top_offset);
+        esi_moved += top_offset;
+        top_offset = 0;
+    }
+    if (k == 0) return;
+    Operand top = cells[k - 1];
+    if (k == 1) {
+        forms::mov(eax, top);
+    } else {
+        Operand second = cells[0];
+        bool second_reads_eax = second.kind == Operand::reg && second.r == eax;
+        bool top_reads_ebx = top.kind == Operand::reg && top.r == ebx;
+        if (second_reads_eax && top_reads_ebx) {
+            forms::xchg(forms::in_reg(eax), ebx);
+        } else if (second_reads_eax) {
+            forms::mov(ebx, second);
+            forms::mov(eax, top);
+        } else {
+            forms::mov(eax, top);
+            forms::mov(ebx, second);
+        }
+    }
+    set_layout(k);
+}
 
 Reg into_register(VirtualStack& s, Operand& a, bool writable, uint32_t busy, Operand* other) {
     if (a.kind == Operand::reg && (!writable || (s.uses(a.r) == 0 && s.allocatable(a.r)))) return a.r;

@@ -50,7 +50,17 @@ struct VirtualStack {
     void flush(uint32_t busy = 0, Operand* a = nullptr, Operand* b = nullptr);
     // The stores and the move of a flush, its record unchanged (the slow
     // path of a check, after which the code never returns).
-    void emit_flush_copy() const;
+    void emit_flush_copy(uint32_t busy = 0) const;
+    // After such a copy, with every cell a register: the registers loaded
+    // again from their cells and ESI moved back.
+    void emit_reload_copy() const;
+
+    // The layout where control meets (a loop's start, a branch's target):
+    // the top `k` cells (0 to 2) in EAX (the top) and EBX, the rest in
+    // memory from [esi] up. normalize() brings the record there, with moves
+    // that keep the flags; set_layout() makes the record say so.
+    void normalize(uint32_t k);
+    void set_layout(uint32_t k);
 };
 
 uint32_t bit(x86::Reg r);
