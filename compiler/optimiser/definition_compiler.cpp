@@ -124,6 +124,7 @@ private:
     void op(const Op& o);
     void ensure_frame();
     void ensure_index();
+    void sync_index();
     void forget_loop_registers() { known = {}; }
     void call(uint32_t target);
     void binary(Alu op);
@@ -178,9 +179,29 @@ void Compiler::ensure_frame() {
     known.frame = true;
 }
 
+// EDX taken for a value of its own: the index is loaded again where it is
+// next needed.
+void Compiler::sync_index() {
+    if (!s.index_taken) return;
+    known.index = false;
+    s.index_taken = false;
+}
+
 void Compiler::ensure_index() {
+    sync_index();
     ensure_frame();
     if (known.index) return;
+    if (s.uses(edx)) {
+        // A cell held in EDX moves to another register first.
+        Reg r;
+        if (s.free_register(bit(edx), r) && r != edx) {
+            forms::mov(r, in_reg(edx));
+            for (uint32_t n = 0; n < s.count; ++n)
+                if (s.cells[n].kind == Operand::reg && s.cells[n].r == edx) s.cells[n].r = r;
+        } else {
+            s.flush();
+        }
+    }
     forms::mov(edx, at(ecx, int32_t(layout::index)));
     known.index = true;
 }
@@ -239,7 +260,7 @@ void Compiler::multiply() {
     }
     if (b.kind == Operand::imm) {
         Reg r;
-        if (a.kind == Operand::reg && s.uses(a.r) == 0 && s.allocatable(a.r)) r = a.r;
+        if (a.kind == Operand::reg && s.uses(a.r) == 0 && s.writable(a.r)) r = a.r;
         else r = s.take_register(busy_of(a), &a);
         forms::imul(r, a, b.v);
         return s.push(in_reg(r));
@@ -562,6 +583,7 @@ Cond Compiler::flag_test(uint32_t k) {
 void Compiler::open_forward(Open kind) {
     uint32_t k = merge_layout[next - 1];
     Cond skip = flag_test(k);
+    sync_index();
     Structure& st = open[open_count++];
     st = Structure{};
     st.kind = kind;
@@ -574,6 +596,7 @@ void Compiler::open_forward(Open kind) {
 void Compiler::structure_else() {
     Structure& st = open[open_count - 1];
     s.normalize(st.k);
+    sync_index();
     Patch over = jmp_forward();
     patch(st.jump, code_here_address());
     st.kind = Open::else_;
@@ -590,6 +613,7 @@ void Compiler::structure_else() {
 void Compiler::structure_then() {
     Structure& st = open[--open_count];
     s.normalize(st.k);
+    sync_index();
     patch(st.jump, code_here_address());
     bool other = st.kind == Open::else_ ? st.reachable : true;
     if (!reachable) known = st.known;
@@ -601,7 +625,11 @@ void Compiler::structure_then() {
 void Compiler::structure_begin() {
     uint32_t k = merge_layout[next - 1];
     s.normalize(k);
-    if (loops) ensure_index();
+    // The frame is known at the start; the index is loaded where needed
+    // (the body may take EDX).
+    if (loops) ensure_frame();
+    sync_index();
+    known.index = false;
     label();
     Structure& st = open[open_count++];
     st = Structure{};
@@ -615,7 +643,7 @@ void Compiler::structure_repeat() {
     Structure w = open[--open_count];
     Structure b = open[--open_count];
     s.normalize(b.k);
-    if (loops) ensure_index();
+    if (loops) ensure_frame();
     jmp_back(b.at);
     patch(w.jump, code_here_address());
     known = w.known;
@@ -629,7 +657,7 @@ void Compiler::structure_back(bool until) {
     Cond skip = Cond::e;
     if (until) skip = flag_test(b.k);
     else s.normalize(b.k);
-    if (loops) ensure_index();
+    if (loops) ensure_frame();
     if (until) jcc_back(skip, b.at);
     else jmp_back(b.at);
     if (!until) reachable = false;
@@ -806,6 +834,7 @@ void Compiler::exit_definition() {
 }
 
 void Compiler::op(const Op& o) {
+    sync_index();
     switch (o.kind) {
     case OpKind::literal: return s.push(immediate(o.value));
     case OpKind::binary: return binary(Alu(o.alu));
@@ -852,8 +881,7 @@ void Compiler::op(const Op& o) {
 // definition's start through the whole structure (no call, each branch
 // and each pass leaving it as deep as it found it), as many as exist there
 // for certain (pushed here, or beneath the definition's start where the
-// code has already reached them), at most two, and one inside a do loop,
-// whose frame and index keep ECX and EDX.
+// code has already reached them), at most two.
 void Compiler::plan_layouts() {
     struct Open {
         uint32_t op;
@@ -878,7 +906,7 @@ void Compiler::plan_layouts() {
         for (uint32_t n = 0; n < open; ++n) stack[n].clean = false;
     };
     auto opened = [&](uint32_t k) {
-        int32_t cap = loops_open ? 1 : 2;
+        int32_t cap = 2;
         int32_t exists = depth + below;
         stack[open++] = {k, depth, exists < cap ? exists : cap, true, 0, false};
     };

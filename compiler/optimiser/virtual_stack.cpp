@@ -34,19 +34,20 @@ int32_t emit_stores(const VirtualStack& s, uint32_t busy) {
         Reg temp = eax;
         bool found = false;
         for (Reg r : pool)
-            if (s.allocatable(r) && !(busy & bit(r)) && r != c.r) {
+            if (s.allocatable(r) && !(busy & bit(r)) && r != c.r && !(s.loop_registers && r == edx && s.uses(edx))) {
                 temp = r;
                 found = true;
                 break;
             }
         if (found) {
+            if (s.loop_registers && temp == edx) s.index_taken = true;
             forms::mov(temp, c);
             forms::store(slot(k), forms::in_reg(temp));
             continue;
         }
         // No free register: one in flight parked in the slot meanwhile.
         for (Reg r : pool)
-            if (s.allocatable(r) && r != c.r) temp = r;
+            if (s.writable(r) && r != c.r) temp = r;
         forms::store(slot(k), forms::in_reg(temp));
         forms::mov(temp, c);
         forms::xchg(slot(k), temp);
@@ -65,8 +66,10 @@ uint32_t busy_of(const Operand& a) {
 
 bool VirtualStack::allocatable(Reg r) const {
     if (r == psp || r == ddir || r == rsp || r == frame) return false;
-    return !(loop_registers && (r == ecx || r == edx));
+    return !(loop_registers && r == ecx);
 }
+
+bool VirtualStack::writable(Reg r) const { return allocatable(r) && !(loop_registers && r == edx); }
 
 uint32_t VirtualStack::uses(Reg r) const {
     uint32_t n = 0;
@@ -79,6 +82,7 @@ bool VirtualStack::free_register(uint32_t busy, Reg& r) const {
     for (Reg candidate : pool)
         if (allocatable(candidate) && !(busy & bit(candidate)) && uses(candidate) == 0) {
             r = candidate;
+            if (loop_registers && r == edx) index_taken = true;
             return true;
         }
     return false;
@@ -191,7 +195,7 @@ void VirtualStack::normalize(uint32_t k) {
 }
 
 Reg into_register(VirtualStack& s, Operand& a, bool writable, uint32_t busy, Operand* other) {
-    if (a.kind == Operand::reg && (!writable || (s.uses(a.r) == 0 && s.allocatable(a.r)))) return a.r;
+    if (a.kind == Operand::reg && (!writable || (s.uses(a.r) == 0 && s.writable(a.r)))) return a.r;
     Reg r = s.take_register(busy | busy_of(a), &a, other);
     forms::mov(r, a);
     a = forms::in_reg(r);

@@ -24,9 +24,15 @@ struct VirtualStack {
     int32_t top_offset = 0;    // the memory's top cell is at [esi + top_offset]
     int32_t esi_moved = 0;     // the sum of ESI's moves, to follow the room
     bool loop_registers = false;  // ECX and EDX hold a do loop's frame and index
+    // Inside a do loop EDX is taken last, for a value of its own, when no
+    // cell is the index; the index is then loaded again from its frame
+    // where it is next needed.
+    mutable bool index_taken = false;
 
-    // Whether r may hold a pushed cell (not the loop's frame or index).
+    // Whether r may hold a pushed cell (not the loop's frame); whether a
+    // cell in r may be changed in place (not the loop's index either).
     bool allocatable(x86::Reg r) const;
+    bool writable(x86::Reg r) const;
     uint32_t uses(x86::Reg r) const;
     // A register that no cell uses and that is not in `busy` (bit per
     // register); when none is free, the cells are flushed first (the
