@@ -409,12 +409,11 @@ void Compiler::stack_word(OpKind k, uint32_t target) {
 }
 
 // A fetch may read any cell of the stack as the default code keeps it in
-// memory: where cells beneath its address are registers and the address
-// lies among the threads' stacks, the cells are stored for it first.
+// memory: the cells beneath its address are written to their places first
+// (once for each cell, however many fetches follow).
 void Compiler::fetch(uint8_t bytes) {
     Operand a = s.pop();
-    bool among_stacks = a.kind == Operand::imm && uint32_t(a.v) - platform::stack_arena_base < platform::stack_arena_size;
-    if (among_stacks && s.count) s.flush(busy_of(a), &a);
+    if (s.count) s.write_through(a);
     Operand cell = a;
     Reg r;
     if (a.kind == Operand::imm) {
@@ -424,23 +423,8 @@ void Compiler::fetch(uint8_t bytes) {
         r = into_register(s, a, true, 0);
         cell = at(r, 0);
     }
-    auto emit = [&] {
-        if (bytes == 1) forms::movzx_byte(r, cell);
-        else forms::mov(r, cell);
-    };
-    if (!s.count || a.kind == Operand::imm) {
-        emit();
-        return s.push(in_reg(r));
-    }
-    Patches outside = stack_range_test(r);
-    s.emit_flush_copy(bit(r));
-    emit();
-    if (int32_t moved = s.canonical_offset()) forms::lea(psp, psp, -moved);
-    Patch done = jmp_forward();
-    patch(outside.below, code_here_address());
-    patch(outside.above, code_here_address());
-    emit();
-    patch(done, code_here_address());
+    if (bytes == 1) forms::movzx_byte(r, cell);
+    else forms::mov(r, cell);
     s.push(in_reg(r));
 }
 

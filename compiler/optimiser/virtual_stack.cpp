@@ -88,8 +88,25 @@ bool VirtualStack::free_register(uint32_t busy, Reg& r) const {
     return false;
 }
 
+// The bottom cell stored to its place, which becomes the memory's top.
+bool VirtualStack::spill_bottom() {
+    if (!count || cells[0].kind == Operand::mem || cells[0].kind == Operand::abs) return false;
+    if (!written[0]) forms::store(forms::at(psp, top_offset - 4), cells[0]);
+    top_offset -= 4;
+    for (uint32_t n = 1; n < count; ++n) {
+        cells[n - 1] = cells[n];
+        written[n - 1] = written[n];
+    }
+    --count;
+    return true;
+}
+
 Reg VirtualStack::take_register(uint32_t busy, Operand* a, Operand* b) {
     Reg r;
+    // The cells from the bottom stored one by one until a register is
+    // free, all of them where one cannot be.
+    while (!free_register(busy, r))
+        if (!spill_bottom()) break;
     for (int round = 0; round < 2; ++round) {
         if (free_register(busy, r)) return r;
         flush(busy, a, b);
@@ -101,7 +118,27 @@ Reg VirtualStack::take_register(uint32_t busy, Operand* a, Operand* b) {
 
 void VirtualStack::push(const Operand& c) {
     if (count == max_virtual_cells) flush(busy_of(c));
+    written[count] = false;
     cells[count++] = c;
+}
+
+void VirtualStack::write_through(Operand& a) {
+    uint32_t busy = busy_of(a);
+    for (uint32_t k = 0; k < count; ++k) busy |= busy_of(cells[k]);
+    for (uint32_t k = 0; k < count; ++k) {
+        if (written[k]) continue;
+        const Operand& c = cells[k];
+        Operand slot = forms::at(psp, top_offset - int32_t(4 * (k + 1)));
+        if (c.kind == Operand::mem || c.kind == Operand::abs) {
+            Reg temp;
+            if (!free_register(busy, temp)) return flush(busy_of(a), &a);
+            forms::mov(temp, c);
+            forms::store(slot, forms::in_reg(temp));
+        } else {
+            forms::store(slot, c);
+        }
+        written[k] = true;
+    }
 }
 
 Operand VirtualStack::pop() {
@@ -142,6 +179,7 @@ void VirtualStack::emit_reload_copy() const {
 void VirtualStack::set_layout(uint32_t k) {
     count = k;
     top_offset = 0;
+    written[0] = written[1] = false;
     if (k == 1) cells[0] = forms::in_reg(eax);
     if (k == 2) {
         cells[0] = forms::in_reg(ebx);
@@ -164,8 +202,12 @@ void VirtualStack::normalize(uint32_t k) {
         }
         forms::mov(r, forms::at(psp, top_offset));
         top_offset += 4;
-        for (uint32_t n = count; n > 0; --n) cells[n] = cells[n - 1];
+        for (uint32_t n = count; n > 0; --n) {
+            cells[n] = cells[n - 1];
+            written[n] = written[n - 1];
+        }
         cells[0] = forms::in_reg(r);
+        written[0] = true;
         ++count;
     }
     if (top_offset) {

@@ -20,6 +20,8 @@ constexpr uint32_t max_virtual_cells = 32;
 
 struct VirtualStack {
     Operand cells[max_virtual_cells];  // the bottom first; none at ESI
+    // Whether a cell's place in memory holds its value as well.
+    bool written[max_virtual_cells] = {};
     uint32_t count = 0;
     int32_t top_offset = 0;    // the memory's top cell is at [esi + top_offset]
     int32_t esi_moved = 0;     // the sum of ESI's moves, to follow the room
@@ -38,6 +40,9 @@ struct VirtualStack {
     // register); when none is free, the cells are flushed first (the
     // operands in flight, `a` and `b`, moved with ESI).
     x86::Reg take_register(uint32_t busy, Operand* a = nullptr, Operand* b = nullptr);
+    // The bottom cell stored to its place in memory (false for a memory
+    // operand, which needs a register to pass through).
+    bool spill_bottom();
     // The same without flushing: false when none is free.
     bool free_register(uint32_t busy, x86::Reg& r) const;
 
@@ -67,6 +72,12 @@ struct VirtualStack {
     // that keep the flags; set_layout() makes the record say so.
     void normalize(uint32_t k);
     void set_layout(uint32_t k);
+
+    // Every cell's value written to its place in memory, the record kept
+    // (what a fetch from the stack's memory may read); the operand in
+    // flight `a` kept. Where a cell in memory has no register free to
+    // pass through, the cells are flushed instead.
+    void write_through(Operand& a);
 };
 
 uint32_t bit(x86::Reg r);
