@@ -426,6 +426,71 @@ TEST(OptimiserSeamsStores, StoresIntoStackCellsReadTheSame) {
     for (const char* setting : settings) expect_same_with_the_tier(programs, setting);
 }
 
+// The compiler of whole definitions: the top cells kept in EAX and EBX
+// where control meets (loop heads, branch targets), EDX taken inside do
+// loops, cells stored where fetches and stores may reach them, loops
+// compiled twice behind one room check (a deep stack fails it), the
+// divisions by literals.
+TEST(OptimiserSeamsWholeDefinitions, ProgramsPrintTheSameWithAndWithoutTheTier) {
+    const uint32_t first = kalvo::platform::stack_arena_base + kalvo::platform::arena_page +
+                           kalvo::param_stack_size - 4;
+    const char* const cases[] = {
+        ": w1 0 swap begin dup 1 <> while dup 1 and if 3 * 1 + else 2 / then swap 1 + swap repeat drop ; 27 w1",
+        ": w2 1 2 begin over over + rot drop dup 100 > until + ; w2",
+        ": w3 0 10 0 do i 3 mod if i + else i 2 * - then loop ; w3",
+        ": w4 5 begin dup while 1 - dup 2 = if drop 0 then repeat 7 + ; w4",
+        ": w5 0 4 0 do 3 0 do i j * + loop loop ; w5",
+        ": w6 0 5 0 do i 2 < if i + else i - then loop 1 + ; w6",
+        ": w7 0 begin 1 + dup 3 > if 10 + exit then again ; w7",
+        ": w8 0 8 0 do i + 2 +loop ; w8",
+        ": w9 0 0 8 do i + -2 +loop ; w9",
+        ": w10 0 20 -20 do i 3 / + i 7 / + i -4 / + i 8 / + i -1 / + i 1 / + loop ; w10",
+        ": w11 0 10 0 do i 5 < + i 3 = - i 7 U> + i 2 >= 1 and + loop ; w11",
+        ": w12 0 5 0 do 1 2 3 rot + swap - + i tuck + + loop ; w12",
+        ": w13 0 3 0 do i + @0@ @ + loop ; w13",
+        ": w14 0 begin 1 + dup @0@ @ + 100 > until ; w14",
+        ": w15 0 begin 1 + dup 5 = if 30 @0@ ! then dup 20 > until ; w15",
+        ": w15b @0@ vv ! 0 begin 1 + dup 5 = if 30 vv @ ! then dup 20 > until 5 vv ! ; w15b",
+        ": w16 @0@ vv ! 0 begin 1 + dup 5 = if 1 vv @ 1 + C! then dup 300 > until 5 vv ! ; w16",
+        ": w17 7 0 begin 1 + dup 3 = if 40 @1@ ! then dup 9 > until + ; w17",
+        ": w17b @0@ vv ! 0 5 0 do i + dup 3 = if 50 vv @ ! then loop 5 vv ! ; w17b",
+        ": w18 0 3 0 do 1 2 3 4 + + + + loop ; w18",
+        ": w19 0 4 0 do 1 2 3 + + i + + i - i 3 * + loop ; w19",
+        ": deep 12 0 do i loop ; : w20 deep 0 3 0 do i i + + loop ; w20",
+        ": w21 deep drop 0 3 0 do i i ddup + + + + loop ; w21",
+        ": w22 deep drop drop 0 3 0 do i dup 1 < if j + then + loop ; 5 0 do w22 loop",
+        ": w23 0 5 0 do i 2 mod if i hu + else 1 hs drop then loop ; w23",
+        ": w24 0 10 0 do i + dup 10 > if exit then loop ; w24",
+        ": w25 vv @ 3 0 do dup * 7 mod loop ; w25",
+        ": w26 0 3 0 do i begin dup 10 < while 3 + repeat + loop ; w26",
+        ": w27 1 1 begin swap over + dup 1000 > until + ; w27",
+        ": w28 0 begin dup 8 < while dup dup va ! 1 + repeat 0 swap 0 do i va @ + loop ; w28",
+        ": w29 5 0 do i loop + + + + ; w29",
+        ": w30 5 0 do i 2 < if i then loop ; w30",
+        ": w31 0 3 0 do 2 0 do 0 begin 1 + dup j > until i + + loop loop ; w31",
+        ": w32 0 5 0 do vv @ + i vv ! loop 5 vv ! ; w32",
+        ": w33 0 10 0 do i 100 * 7 / + i + loop ; w33",
+        ": w34 0 vb 64 1 fill 0 4 1 do i dup 2 * begin dup 64 < while 0 over vb C! over + repeat ddrop loop "
+        "0 64 0 do i vb C@ + loop ; w34",
+        ": w35 3 begin ddup dup * >= while ddup mod 0 = if ddrop 0 exit then 2 + repeat ddrop -1 ; 91 w35 97 w35",
+        ": w36 0 5 0 do i dup 2 and if dup + else 1 + then + loop ; w36",
+        ": w37 1 2 3 20 0 do rot 1 + -rot swap loop + + ; w37",
+        ": w38 0 3 0 do i 0 = if 5 else i 10 * then + loop ; w38",
+        ": w39 0 3 0 do vv @ i + va ! 0 va @ + loop ; w39",
+        ": w40 0 4 0 do i 2 = if leave-no then i + loop ; w40",
+    };
+    std::vector<std::string> programs;
+    for (std::string program : cases) {
+        // The addresses of the stack's first cell and of the one above it.
+        const std::pair<const char*, uint32_t> names[] = {{"@0@", first}, {"@1@", first - 4}};
+        for (const auto& [name, address] : names)
+            for (size_t at; (at = program.find(name)) != std::string::npos;)
+                program.replace(at, std::strlen(name), std::to_string(address));
+        programs.push_back(program);
+    }
+    for (const char* setting : settings) expect_same_with_the_tier(programs, setting);
+}
+
 // A full stack (15 cells) and then a cell array's or a byte array's
 // element: the default code's child pushes the block's address onto the
 // full stack and faults there (error 98 in the child, "Calls: va t
