@@ -76,6 +76,9 @@ struct Hooks {
     void (*word_seen)(uint32_t word_offset) = nullptr;
     void (*number_seen)(int32_t value) = nullptr;
     void (*unknown_seen)() = nullptr;
+    // The interpreter has dealt with a token (code that appears between
+    // two tokens was written by something else).
+    void (*token_done)() = nullptr;
 };
 
 extern Hooks hooks;

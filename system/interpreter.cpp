@@ -133,8 +133,9 @@ void interpret_token(char* token) {
     if (sys.CommentDepth && !same_text(token, "(") && !same_text(token, ")")) return;
     if (sys.HexMode) return hex_mode_token(token);
     uint32_t code, offset;
-    if (find_word(token, code, offset)) return found_word(token, code, offset);
-    not_found(token);
+    if (find_word(token, code, offset)) found_word(token, code, offset);
+    else not_found(token);
+    tier::notify(tier::hooks.token_done);
 }
 
 char* next_line() {

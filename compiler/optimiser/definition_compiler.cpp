@@ -1002,7 +1002,7 @@ void Compiler::run() {
 // divisor a literal (not 0 or -1).
 bool compilable() {
     const DefinitionRecord& r = definition_record;
-    if (!r.valid || !r.has_loop) return false;
+    if (!r.valid) return false;
     Open stack[64];
     uint32_t depth = 0;
     for (uint32_t n = 0; n < r.count; ++n) {

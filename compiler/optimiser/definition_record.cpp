@@ -15,6 +15,10 @@ DefinitionRecord definition_record;
 
 namespace {
 
+// HERE when the interpreter last finished a token: code found at a token's
+// start beyond it was written by no word the record holds.
+uint32_t here_after_token = 0;
+
 // The built-in words that the whole-definition compiler knows, by the code
 // their records point at (an alias shares its word's code; a user's word
 // of the same name has code of its own).
@@ -78,7 +82,8 @@ void add(const Op& o) {
 // Whatever the recorded code could not follow: the switches that add
 // checks, hex code, emission redirected into older code.
 bool conditions_hold() {
-    return !switch_on(var_safe) && !switch_on(var_iarithoverflow) && !sys.HexMode && sys.EmitRedirect == 0;
+    return !switch_on(var_safe) && !switch_on(var_iarithoverflow) && !sys.HexMode && sys.EmitRedirect == 0 &&
+           code_here_address() == here_after_token;
 }
 
 // A user's child: an array's element, a byte array's address, a
@@ -113,7 +118,10 @@ void record_install() {
     for (uint32_t n = 0; n < 5; ++n) index_codes[n] = run_time_word(index_names[n]);
 }
 
+void record_token_done() { here_after_token = code_here_address(); }
+
 void record_definition_opened() {
+    here_after_token = code_here_address();
     definition_record.count = 0;
     definition_record.has_loop = false;
     definition_record.valid = conditions_hold();

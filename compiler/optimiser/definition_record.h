@@ -80,6 +80,7 @@ void record_definition_opened();
 void record_word(uint32_t word_offset);
 void record_number(int32_t value);
 void record_unknown();
+void record_token_done();
 void record_install();
 
 }  // namespace kalvo::optimiser

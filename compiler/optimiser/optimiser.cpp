@@ -139,6 +139,7 @@ void optimiser_install(bool on) {
     tier::hooks.word_seen = optimiser::record_word;
     tier::hooks.number_seen = optimiser::record_number;
     tier::hooks.unknown_seen = optimiser::record_unknown;
+    tier::hooks.token_done = optimiser::record_token_done;
 }
 
 bool optimiser_on() { return installed; }
