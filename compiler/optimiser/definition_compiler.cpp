@@ -149,6 +149,7 @@ private:
     uint8_t merge_layout[max_recorded_ops];
     void plan_layouts();
     void open_forward(Open kind);
+    void restore_known(Known target);
     void structure_else();
     void structure_then();
     void structure_begin();
@@ -577,19 +578,27 @@ void Compiler::open_forward(Open kind) {
     last_call_end = 0;
 }
 
+// Where the branches of an if meet, ECX and EDX hold what they held at its
+// jump: a part that lost them loads them again at its end (the loads fall
+// on the path that took the registers, often the rarer one).
+void Compiler::restore_known(Known target) {
+    sync_index();
+    if (!loops || !reachable) return;
+    if (target.index) ensure_index();
+    else if (target.frame) ensure_frame();
+}
+
 void Compiler::structure_else() {
     Structure& st = open[open_count - 1];
     s.normalize(st.k);
-    sync_index();
+    restore_known(st.known);
     Patch over = jmp_forward();
     patch(st.jump, code_here_address());
     st.kind = Open::else_;
     st.jump = over;
-    Known first = known;
-    known = st.known;
-    st.known = first;
     st.reachable = reachable;
     reachable = true;
+    known = st.known;
     s.set_layout(st.k);
     label();
 }
@@ -597,11 +606,11 @@ void Compiler::structure_else() {
 void Compiler::structure_then() {
     Structure& st = open[--open_count];
     s.normalize(st.k);
-    sync_index();
+    restore_known(st.known);
     patch(st.jump, code_here_address());
     bool other = st.kind == Open::else_ ? st.reachable : true;
-    if (!reachable) known = st.known;
-    else if (other) known = {known.frame && st.known.frame, known.index && st.known.index};
+    if (reachable && other) known = {known.frame && st.known.frame, known.index && st.known.index};
+    else if (!reachable) known = st.known;
     reachable = reachable || other;
     label();
 }
@@ -740,6 +749,27 @@ bool Compiler::body_keeps_depth(uint32_t& deepest) const {
         case OpKind::then:
             --open_ifs;
             if (depth != (has_else[open_ifs] ? first[open_ifs] : saved[open_ifs])) return false;
+            break;
+        // begin ... while ... repeat and begin ... until inside, each pass
+        // leaving the depth it found (begin's record kept with the ifs').
+        case OpKind::begin:
+            if (open_ifs == 16) return false;
+            saved[open_ifs] = depth;
+            has_else[open_ifs++] = false;
+            break;
+        case OpKind::while_:
+            if (!open_ifs) return false;
+            --depth;
+            first[open_ifs - 1] = depth;
+            has_else[open_ifs - 1] = true;
+            break;
+        case OpKind::repeat:
+            if (!open_ifs || !has_else[open_ifs - 1] || depth != saved[open_ifs - 1]) return false;
+            depth = first[--open_ifs];
+            break;
+        case OpKind::until:
+            --depth;
+            if (!open_ifs || has_else[open_ifs - 1] || depth != saved[--open_ifs]) return false;
             break;
         default: return false;
         }
