@@ -134,6 +134,8 @@ private:
     void unary(bool negate);
     void stack_word(OpKind k, uint32_t target);
     void fetch(uint8_t bytes);
+    void ddup_checked(uint32_t target);
+    void modulo(uint32_t target);
     void store(uint8_t bytes, bool add);
     void loop_index(uint32_t outer, uint32_t target);
     void loop_index_check();
@@ -213,6 +215,8 @@ void Compiler::ensure_index() {
 // keep no register; but the definition's last word stays a call, which `;`
 // makes its tail jump as in the default code.
 void Compiler::call(uint32_t target) {
+    static const uint32_t mod_word = run_time_word("mod");
+    if (target == mod_word && s.count >= 2 && loops == 0 && next != count) return modulo(target);
     s.flush();
     emitted_code_forgotten();
     bool last = next == count;
@@ -354,6 +358,7 @@ void Compiler::unary(bool negate) {
 // are called.
 void Compiler::stack_word(OpKind k, uint32_t target) {
     uint32_t needs = k == OpKind::ddup || k == OpKind::tuck ? 2 : k == OpKind::rot || k == OpKind::minus_rot ? 3 : 0;
+    if (k == OpKind::ddup && s.count < 2) return ddup_checked(target);
     if (needs && s.count < needs) return call(target);
     if (k == OpKind::ddup) room_check(target, 2);
     if (k == OpKind::tuck) room_check(target, 1);
@@ -412,6 +417,76 @@ void Compiler::stack_word(OpKind k, uint32_t target) {
 // A fetch may read any cell of the stack as the default code keeps it in
 // memory: the cells beneath its address are written to their places first
 // (once for each cell, however many fetches follow).
+// ddup on cells that were not all pushed here: its check of the cells and
+// of the room, as the word makes it (2 cells at least, 13 at most); where
+// it fails, the word is called on the stored stack, and raises the error.
+void Compiler::ddup_checked(uint32_t target) {
+    Reg t = s.take_register(0);
+    int32_t canonical = s.canonical_offset();
+    forms::mov(t, forms::at_address(running_param_top_address()));
+    forms::alu(Alu::sub, t, in_reg(psp));
+    forms::alu(Alu::sub, t, immediate(canonical + int32_t(2 * cell_size)));
+    forms::alu(Alu::cmp, t, immediate(int32_t(param_stack_size - 5 * cell_size)));
+    Patch fine = jcc_forward(Cond::be, Width::rel32);
+    s.emit_flush_copy();
+    x86::call(target);
+    patch(fine, code_here_address());
+    Operand a = s.peek(1, 0);
+    Operand b = s.peek(0, busy_of(a));
+    s.push(a);
+    s.push(b);
+}
+
+// mod on two cells pushed here, outside do loops: the division in line
+// (dividend in EAX, remainder in EDX), the divisors that fault or that
+// the word treats apart (0 and -1) passed to the word itself, on the
+// stored stack, after which the cells are loaded again.
+void Compiler::modulo(uint32_t target) {
+    Operand b = s.pop(), a = s.pop();
+    uint32_t in_flight = busy_of(a) | busy_of(b);
+    // EAX and EDX hold no cell.
+    for (Reg r : {eax, edx}) {
+        if (!s.uses(r)) continue;
+        Reg other;
+        if (s.free_register(in_flight | bit(eax) | bit(edx), other)) {
+            forms::mov(other, in_reg(r));
+            for (uint32_t n = 0; n < s.count; ++n)
+                if (s.cells[n].kind == Operand::reg && s.cells[n].r == r) s.cells[n].r = other;
+        } else {
+            s.flush(in_flight, &a, &b);
+        }
+    }
+    Reg divisor;
+    if (b.kind == Operand::reg && b.r != eax && b.r != edx) {
+        divisor = b.r;
+    } else {
+        divisor = s.take_register(in_flight | bit(eax) | bit(edx), &a, &b);
+        forms::mov(divisor, b);
+    }
+    forms::mov(eax, a);
+    forms::test(divisor, divisor);
+    Patch zero = jcc_forward(Cond::e, Width::rel32);
+    forms::alu(Alu::cmp, divisor, immediate(-1));
+    Patch fast = jcc_forward(Cond::ne, Width::rel32);
+    patch(zero, code_here_address());
+    VirtualStack with_operands = s;
+    with_operands.push(in_reg(eax));
+    with_operands.push(in_reg(divisor));
+    with_operands.emit_flush_copy();
+    x86::call(target);
+    forms::mov(edx, at(psp, 0));
+    forms::lea(psp, psp, -(with_operands.canonical_offset() + int32_t(cell_size)));
+    for (uint32_t n = 0; n < s.count; ++n)
+        if (s.cells[n].kind == Operand::reg) forms::mov(s.cells[n].r, at(psp, s.top_offset - int32_t(4 * (n + 1))));
+    Patch done = jmp_forward();
+    patch(fast, code_here_address());
+    emit_byte(0x99);  // cdq
+    emit_byte(0xF7);  // idiv divisor
+    emit_byte(uint8_t(0xF8 | uint8_t(divisor)));
+    patch(done, code_here_address());
+    s.push(in_reg(edx));
+}
+
 void Compiler::fetch(uint8_t bytes) {
     Operand a = s.pop();
     if (s.count) s.write_through(a);

@@ -478,6 +478,13 @@ TEST(OptimiserSeamsWholeDefinitions, ProgramsPrintTheSameWithAndWithoutTheTier) 
         ": w38 0 3 0 do i 0 = if 5 else i 10 * then + loop ; w38",
         ": w39 0 3 0 do vv @ i + va ! 0 va @ + loop ; w39",
         ": w40 0 4 0 do i 2 = if leave-no then i + loop ; w40",
+        ": w41 0 3 begin 1 - 7 over mod rot + swap dup -2 = until drop ; w41",
+        ": w42 0 5 begin 1 - -8 over dup 0 = if 1 + then mod rot + swap dup -3 = until drop ; w42",
+        ": w43 -2147483648 -1 mod 1 + ; w43",
+        ": w44 -2147483648 vv @ 6 - mod 1 + ; w44",
+        ": w45 1 2 3 4 5 6 7 8 9 10 11 12 13 ddup ; w45",
+        ": w46 drop drop ddup + ; 1 w46",
+        ": w47 ddup 2 mod ; w47",
     };
     std::vector<std::string> programs;
     for (std::string program : cases) {
