@@ -485,6 +485,8 @@ TEST(OptimiserSeamsWholeDefinitions, ProgramsPrintTheSameWithAndWithoutTheTier) 
         ": w45 1 2 3 4 5 6 7 8 9 10 11 12 13 ddup ; w45",
         ": w46 drop drop ddup + ; 1 w46",
         ": w47 ddup 2 mod ; w47",
+        ": w48 vv @ dup 1 + 7 vv @ 6 - negate mod + + ; w48",
+        ": w49 vv @ 7 vv @ 6 - negate mod + ; w49",
     };
     std::vector<std::string> programs;
     for (std::string program : cases) {
