@@ -14,6 +14,7 @@
 // shard's session there (named after its first program) to be run again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -482,6 +483,314 @@ private:
         return lines;
     }
 };
+
+// The classic programs, each a few definitions ending with the one the
+// table names, whose stack after it runs the model beside it computes
+// (the system's loops: a do loop runs at least once, and its step's sign
+// decides the end; division truncates toward zero).
+struct Classic {
+    const char* name;
+    const char* source;
+    std::function<std::vector<int32_t>()> model;
+};
+
+// A do loop as the system runs it: the body at least once, then the index
+// stepped until it reaches the limit from its side.
+void do_loop(int32_t limit, int32_t start, int32_t step, const std::function<void(int32_t)>& body) {
+    int32_t index = start;
+    do {
+        body(index);
+        index += step;
+    } while (step >= 0 ? index < limit : index > limit);
+}
+
+int32_t collatz_steps(int32_t n) {
+    int32_t steps = 0;
+    for (; n != 1; ++steps) n = n & 1 ? 3 * n + 1 : n / 2;
+    return steps;
+}
+
+int32_t gcd(int32_t a, int32_t b) {
+    while (b) a = std::exchange(b, a % b);
+    return a;
+}
+
+int32_t fib(int32_t n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); }
+
+bool is_prime(int32_t n) {
+    if (n < 2) return false;
+    for (int32_t d = 2; d * d <= n; ++d)
+        if (n % d == 0) return false;
+    return true;
+}
+
+// The words the classic programs share.
+const char* const classic_helpers =
+    ": array build> allot drop does> swap 4 * + ;\n"
+    ": barray build> ballot drop does> + ;\n"
+    "16 array ca 16 array cb 100 barray flags variable vv variable vd variable seed\n";
+
+const Classic classics[] = {
+    {"n1", ": n1 0 5 0 do 4 0 do i j * + loop loop ;",
+     [] {
+         int32_t sum = 0;
+         for (int j = 0; j < 5; ++j)
+             for (int i = 0; i < 4; ++i) sum += i * j;
+         return std::vector<int32_t>{sum};
+     }},
+    {"n2", ": n2 0 3 0 do 4 0 do 5 0 do i j + k xor + loop loop loop ;",
+     [] {
+         int32_t sum = 0;
+         for (int k = 0; k < 3; ++k)
+             for (int j = 0; j < 4; ++j)
+                 for (int i = 0; i < 5; ++i) sum += (i + j) ^ k;
+         return std::vector<int32_t>{sum};
+     }},
+    {"n3", ": n3 0 6 0 do i 1 + 0 do i j + + loop loop ;",
+     [] {
+         int32_t sum = 0;
+         for (int j = 0; j < 6; ++j)
+             for (int i = 0; i <= j; ++i) sum += i + j;
+         return std::vector<int32_t>{sum};
+     }},
+    {"n4", ": n4 0 0 10 do i + -1 +loop ;",
+     [] {
+         int32_t sum = 0;
+         do_loop(0, 10, -1, [&](int32_t i) { sum += i; });
+         return std::vector<int32_t>{sum};
+     }},
+    {"n5", ": n5 0 -10 20 do i 2 * + -3 +loop 0 9 0 do i + 2 +loop ;",
+     [] {
+         int32_t a = 0, b = 0;
+         do_loop(-10, 20, -3, [&](int32_t i) { a += 2 * i; });
+         do_loop(9, 0, 2, [&](int32_t i) { b += i; });
+         return std::vector<int32_t>{a, b};
+     }},
+    {"n6", ": n6 0 10 1 do 7 -2 do i j * + 3 +loop 3 +loop ;",
+     [] {
+         int32_t sum = 0;
+         do_loop(10, 1, 3, [&](int32_t j) { do_loop(7, -2, 3, [&](int32_t i) { sum += i * j; }); });
+         return std::vector<int32_t>{sum};
+     }},
+    // A loop whose limit is its start runs once, either way; so does one
+    // whose limit lies behind the start.
+    {"n7", ": n7 0 5 5 do i + loop 7 7 do i + -1 +loop 0 3 do i + loop 3 0 do i + -2 +loop ;",
+     [] { return std::vector<int32_t>{5 + 7 + 3 + 0}; }},
+    {"n8", "6 vv ! : n8 0 vv @ 0 do vv @ i do i j - + loop loop ;",
+     [] {
+         int32_t sum = 0;
+         for (int j = 0; j < 6; ++j) do_loop(6, j, 1, [&](int32_t i) { sum += i - j; });
+         return std::vector<int32_t>{sum};
+     }},
+    {"n9", ": n9 0 4 0 do 0 i 3 + 0 do i j + j * + loop + loop ;",
+     [] {
+         int32_t sum = 0;
+         for (int j = 0; j < 4; ++j)
+             for (int i = 0; i < j + 3; ++i) sum += (i + j) * j;
+         return std::vector<int32_t>{sum};
+     }},
+    {"gc", ": gcd begin dup while tuck mod repeat drop ; : gc 1071 462 gcd 270 192 gcd -48 18 gcd 17 5 gcd ;",
+     [] { return std::vector<int32_t>{gcd(1071, 462), gcd(270, 192), gcd(-48, 18), gcd(17, 5)}; }},
+    {"cl",
+     ": clen 0 swap begin dup 1 <> while dup 1 and if 3 * 1 + else 2 / then swap 1 + swap repeat drop ;\n"
+     ": cl 27 clen 97 clen 0 31 1 do i clen + loop ;",
+     [] {
+         int32_t sum = 0;
+         for (int n = 1; n < 31; ++n) sum += collatz_steps(n);
+         return std::vector<int32_t>{collatz_steps(27), collatz_steps(97), sum};
+     }},
+    {"sq", ": isqrt 0 begin ddup dup * < if 1 - nip exit then 1 + again ;\n"
+           ": sq 0 isqrt 1 isqrt 15 isqrt 16 isqrt 99 isqrt 10000 isqrt 0 50 0 do i isqrt + loop ;",
+     [] {
+         auto root = [](int32_t n) {
+             int32_t r = 0;
+             while ((r + 1) * (r + 1) <= n) ++r;
+             return r;
+         };
+         int32_t sum = 0;
+         for (int n = 0; n < 50; ++n) sum += root(n);
+         return std::vector<int32_t>{0, 1, 3, 4, 9, 100, sum};
+     }},
+    // The byte sieve over the odd numbers 3 .. 201.
+    {"sv",
+     ": sv 100 0 do 1 i flags C! loop 0 100 0 do i flags C@ if i dup + 3 + dup i +\n"
+     "begin dup 100 < while 0 over flags C! over + repeat ddrop 1 + then loop ;",
+     [] {
+         int32_t count = 0;
+         for (int n = 3; n <= 201; n += 2) count += is_prime(n);
+         return std::vector<int32_t>{count};
+     }},
+    {"td",
+     ": prime? 3 begin ddup dup * >= while ddup mod 0 = if ddrop 0 exit then 2 + repeat ddrop -1 ;\n"
+     ": td 1 300 3 do i prime? if 1 + then 2 +loop 91 prime? 97 prime? ;",
+     [] {
+         int32_t count = 1;
+         for (int n = 3; n < 300; n += 2) count += is_prime(n);
+         return std::vector<int32_t>{count, 0, -1};
+     }},
+    {"bs",
+     ": random seed @ 75 * 74 + 65537 mod dup seed ! ;\n"
+     ": bs 12345 seed ! 12 0 do random 1000 mod i ca ! loop\n"
+     "12 1 do 12 i - 0 do i ca @ i 1 + ca @ ddup > if i ca ! i 1 + ca ! else ddrop then loop loop\n"
+     "12 0 do i ca @ loop ;",
+     [] {
+         std::vector<int32_t> cells;
+         int32_t seed = 12345;
+         for (int n = 0; n < 12; ++n) {
+             seed = (seed * 75 + 74) % 65537;
+             cells.push_back(seed % 1000);
+         }
+         std::sort(cells.begin(), cells.end());
+         return cells;
+     }},
+    // 3 x 3 matrices in cell arrays: ma[r,c] = r + c + 1, mb[r,c] = r * c - 1.
+    {"mm",
+     ": mm 3 0 do 3 0 do j i + 1 + j 3 * i + ca ! j i * 1 - j 3 * i + cb ! loop loop\n"
+     "3 0 do 3 0 do 0 3 0 do k 3 * i + ca @ i 3 * j + cb @ * + loop loop loop ;",
+     [] {
+         std::vector<int32_t> product;
+         for (int r = 0; r < 3; ++r)
+             for (int c = 0; c < 3; ++c) {
+                 int32_t sum = 0;
+                 for (int x = 0; x < 3; ++x) sum += (r + x + 1) * (x * c - 1);
+                 product.push_back(sum);
+             }
+         return product;
+     }},
+    // Recursion through an execution token kept on the second stack.
+    {"fb",
+     ": fibx over 2 < if drop exit then >r dup 1 - r r execute swap 2 - r r execute + r> drop ;\n"
+     ": fib ' fibx fibx ; : fb 0 10 0 do i fib + loop 9 fib 1 fib ;",
+     [] {
+         int32_t sum = 0;
+         for (int n = 0; n < 10; ++n) sum += fib(n);
+         return std::vector<int32_t>{sum, fib(9), fib(1)};
+     }},
+    {"fi", ": fibi 0 1 rot 0 do tuck + loop drop ; : fi 1 fibi 2 fibi 10 fibi 30 fibi ;",
+     [] { return std::vector<int32_t>{fib(1), fib(2), fib(10), fib(30)}; }},
+    {"dv", ": dv 0 20 -20 do i 7 / + i -3 mod + i 4 / + i 1 / - i 3 mod + loop ;",
+     [] {
+         int32_t sum = 0;
+         for (int i = -20; i < 20; ++i) sum += i / 7 + i % -3 + i / 4 - i / 1 + i % 3;
+         return std::vector<int32_t>{sum};
+     }},
+    {"dw", "-3 vd ! : dw 0 10 -10 do i vd @ / + i vd @ mod 2 * + loop 100 vd @ / ;",
+     [] {
+         int32_t sum = 0;
+         for (int i = -10; i < 10; ++i) sum += i / -3 + 2 * (i % -3);
+         return std::vector<int32_t>{sum, 100 / -3};
+     }},
+    {"cm",
+     ": cm 0 6 -6 do i 0 < + i 2 > - i 3 = 5 and + i 0 <> + i 1 <= 2 and + i -2 >= + i 4 < i 0 = * + loop ;",
+     [] {
+         auto flag = [](bool b) { return b ? -1 : 0; };
+         int32_t sum = 0;
+         for (int i = -6; i < 6; ++i)
+             sum += flag(i < 0) - flag(i > 2) + (flag(i == 3) & 5) + flag(i != 0) + (flag(i <= 1) & 2) +
+                    flag(i >= -2) + flag(i < 4) * flag(i == 0);
+         return std::vector<int32_t>{sum};
+     }},
+    {"sw", ": sw 1 2 3 5 0 do rot over + -rot swap i + loop ;",
+     [] {
+         int32_t a = 1, b = 2, c = 3;
+         for (int i = 0; i < 5; ++i) {
+             // rot: b c a; over +: b c (a + c); -rot: (a + c) b c; swap: (a + c) c b.
+             int32_t na = a + c, nb = c, nc = b + i;
+             a = na, b = nb, c = nc;
+         }
+         return std::vector<int32_t>{a, b, c};
+     }},
+    {"tk", ": tk 0 6 0 do i 2 tuck * + + loop 7 8 ddup - rot * ;",
+     [] {
+         int32_t sum = 0;
+         for (int i = 0; i < 6; ++i) sum += 2 + 2 * i;  // s i 2 tuck: s 2 i 2
+         return std::vector<int32_t>{sum, 8, (7 - 8) * 7};  // 7 8 7 8 - rot: 8 -1 7
+     }},
+    {"as", ": as 10 0 do i i * i ca ! i ca @ i ca @ + i cb ! loop 0 10 0 do i cb @ + loop ;",
+     [] {
+         int32_t sum = 0;
+         for (int i = 0; i < 10; ++i) sum += 2 * i * i;
+         return std::vector<int32_t>{sum};
+     }},
+    {"ad", ": ad 8 0 do i 10 * i ca ! loop 8 0 do i ca dup @ i + swap ! loop 0 8 0 do i ca @ + loop ;",
+     [] { return std::vector<int32_t>{11 * 28}; }},
+    {"bt", ": bt 16 0 do i i flags C! loop 16 0 do i flags dup C@ 3 * swap C! loop 0 16 0 do i flags C@ + loop ;",
+     [] { return std::vector<int32_t>{3 * 120}; }},
+    {"rv",
+     ": rv 10 0 do i i * i ca ! loop 5 0 do i ca @ 9 i - ca @ i ca ! 9 i - ca ! loop 10 0 do i ca @ loop ;",
+     [] {
+         std::vector<int32_t> cells;
+         for (int i = 9; i >= 0; --i) cells.push_back(i * i);
+         return cells;
+     }},
+    // Words that read the caller's index, store into the array it reads,
+    // change the depth, leave by exit inside if.
+    {"ci", ": hi i + ; : ci 0 5 0 do hi loop 0 3 0 do 4 1 do hi loop loop ;",
+     [] { return std::vector<int32_t>{10, 3 * (1 + 2 + 3)}; }},
+    {"cs", ": put dup i ca ! ; : cs 0 6 0 do i 3 * put drop i ca @ + loop ;",
+     [] { return std::vector<int32_t>{3 * 15}; }},
+    {"ce", ": clamp dup 10 > if drop 10 exit then dup 0 < if drop 0 then ; : ce 0 20 -5 do i clamp + loop ;",
+     [] {
+         int32_t sum = 0;
+         for (int i = -5; i < 20; ++i) sum += std::clamp(i, 0, 10);
+         return std::vector<int32_t>{sum};
+     }},
+    {"cd", ": two dup 2 * ; : cd 0 5 0 do i two + + loop ;",
+     [] { return std::vector<int32_t>{3 * 10}; }},
+    {"ds", ": dsum 0 swap begin dup while dup 10 mod rot + swap 10 / repeat drop ;\n"
+           ": ds 12345 dsum 0 dsum 909 dsum 0 100 90 do i dsum + loop ;",
+     [] {
+         auto digits = [](int32_t n) {
+             int32_t sum = 0;
+             for (; n; n /= 10) sum += n % 10;
+             return sum;
+         };
+         int32_t sum = 0;
+         for (int n = 90; n < 100; ++n) sum += digits(n);
+         return std::vector<int32_t>{15, 0, 18, sum};
+     }},
+    {"pw", ": pow 1 swap 0 do over * loop nip ; : pw 3 4 pow 2 10 pow -2 5 pow 7 1 pow ;",
+     [] { return std::vector<int32_t>{81, 1024, -32, 7}; }},
+    // times and make: the loops that can run no pass at all.
+    {"tm", ": tm 0 4 times i + endtimes 0 times 100 + endtimes 1 5 make i + endmake 5 1 make 1000 + endmake ;",
+     [] { return std::vector<int32_t>{6 + 15}; }},
+};
+
+// The stack the model computes, as `.S` prints it.
+std::string stack_text(const std::vector<int32_t>& cells) {
+    if (cells.empty()) return "Stack: empty";
+    std::string text = "Stack:";
+    for (int32_t cell : cells) text += " " + std::to_string(cell);
+    return text + " ";
+}
+
+// The line `.S` printed after the run of `name`.
+std::string printed_stack(const std::string& output, const std::string& name) {
+    std::string echo = "\n(0) " + name + " .S depth drops ";
+    size_t at = output.find(echo);
+    if (at == std::string::npos) return "(not run)";
+    at += echo.size();
+    return output.substr(at, output.find('\n', at) - at);
+}
+
+class OptimiserClassics : public ::testing::TestWithParam<int> {};
+
+TEST_P(OptimiserClassics, PrintWhatTheModelComputesWithAndWithoutTheTier) {
+    std::string session = std::string(classic_helpers) + settings[GetParam()] + "\n";
+    for (const Classic& classic : classics)
+        session += std::string(classic.source) + "\n" + classic.name + " .S depth drops\n";
+    for (const char* mode : {"", "-O"}) {
+        std::vector<std::string> args;
+        if (*mode) args.push_back(mode);
+        ProgramRun run = run_session(session, args);
+        ASSERT_FALSE(run.timed_out) << mode;
+        for (const Classic& classic : classics)
+            EXPECT_EQ(printed_stack(run.output, classic.name), stack_text(classic.model()))
+                << settings[GetParam()] << " " << mode << "\n" << classic.source;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, OptimiserClassics, ::testing::Range(0, int(std::size(settings))));
 
 // A number from the environment, for runs by hand.
 uint32_t from_environment(const char* name, uint32_t otherwise) {
