@@ -849,9 +849,66 @@ void expect_same_with_the_tier(const std::vector<Program>& programs, const char*
                   << ">>";
 }
 
+// Errors on purpose inside whole definitions: the room taken by an index
+// in a deep stack, the ordinary words on too few cells or past the room,
+// a division by zero through a variable, the second stack filled or
+// emptied, the overflow trap in a sum, a sixth loop after loops left by
+// exit. Each report (its stack, its calls, its message) reads the same
+// with the tier, and its message is the one named.
+struct ErrorCase {
+    const char* program;  // definitions and the line that runs the last
+    const char* message;
+};
+
+const ErrorCase errors_on_purpose[] = {
+    {": e1 13 0 do i loop 3 0 do 2 0 do i j + loop loop ; e1", "Stack -> overflow"},
+    {": e2 0 12 0 do i + 3 0 do i j + loop drop drop 1 + loop 2 0 do i i loop ; e2", "Stack -> overflow"},
+    {": e3 0 5 0 do 4 0 do i j * + 1 tuck loop loop ; e3", "Stack -> overflow"},
+    {": e4 1 2 3 0 do i + loop ddrop ddup ; e4", "Stack -> underflow"},
+    {": e5 5 0 do i vv @ + 2 rot loop ; e5", "Stack -> underflow"},
+    {": e6 0 3 0 do 4 0 do i j + -rot loop loop ; e6", "Stack -> underflow"},
+    {": e7 0 10 0 do i 5 - vz @ / + loop ; e7", "Division by zero or quotient too large (not 32-bits)"},
+    {": e8 0 10 0 do 3 0 do i j + vz @ mod + loop loop ; e8",
+     "Division by zero or quotient too large (not 32-bits)"},
+    {": e9 0 3 0 do i 1 + vz @ i 5 + ca ! i 5 + ca @ / + loop ; e9",
+     "Division by zero or quotient too large (not 32-bits)"},
+    {": e10 0 20 0 do i >r i + loop ; e10", "Second stack -> overflow"},
+    {": e11 3 0 do i >r loop r> r> + r> + r> ; e11", "Second stack -> underflow"},
+    {"-1 ?iarithoverflow ! : e12 0 100 0 do i 30000000 * + loop ; 0 ?iarithoverflow ! e12",
+     "Integer arithmetic overflow"},
+    {": e13 5 0 do i 2 = if exit then loop ; : e14 e13 e13 e13 e13 2 0 do 2 0 do i loop loop ; e14",
+     "Too many nested loops control structures"},
+    {": e15 3 0 do i 1 = if exit then loop ; : e16 e15 e15 i 10 * 2 0 do 2 0 do 2 0 do 2 0 do i loop loop loop\n"
+     "loop ; e16",
+     "Too many nested loops control structures"},
+};
+
+class OptimiserErrorsOnPurpose : public ::testing::TestWithParam<int> {};
+
+TEST_P(OptimiserErrorsOnPurpose, ReportTheSameWithAndWithoutTheTier) {
+    std::string session = std::string(helpers) + settings[GetParam()] + "\nfresh\n";
+    for (const ErrorCase& error : errors_on_purpose) session += std::string(error.program) + "\nframes-reset\n";
+    ProgramRun plain = run_session(session, {});
+    ProgramRun tier = run_session(session, {"-O"});
+    ASSERT_FALSE(plain.timed_out || tier.timed_out);
+    for (const ErrorCase& error : errors_on_purpose) {
+        std::string start = "(0) " + std::string(error.program).substr(0, 6);
+        std::string a = between(plain.output, start, "frames-reset"), b = between(tier.output, start, "frames-reset");
+        EXPECT_NE(a.find(std::string("\n") + error.message + "\n"), std::string::npos)
+            << settings[GetParam()] << "\n" << a;
+        EXPECT_EQ(a, b) << settings[GetParam()];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, OptimiserErrorsOnPurpose, ::testing::Range(0, int(std::size(settings))));
+
 constexpr int shards = 8;
 constexpr uint32_t default_seed = 0x44454653u;
 constexpr uint32_t default_count = 40;
+// Programs per session: the whole session is written to the program's
+// input before its output is read, so a session stays well inside what
+// a pipe holds.
+constexpr size_t per_session = 40;
 
 class OptimiserDefinitions : public ::testing::TestWithParam<int> {};
 
@@ -860,8 +917,14 @@ TEST_P(OptimiserDefinitions, RandomDefinitionsPrintTheSameWithAndWithoutTheTier)
     int count = int(from_environment("KALVO_DIFF_COUNT", default_count));
     DefinitionWriter writer(seed);
     std::vector<Program> programs;
-    for (int n = 0; n < count; ++n) programs.push_back(writer.next(GetParam() * count + n));
-    expect_same_with_the_tier(programs, settings[GetParam() % int(std::size(settings))]);
+    for (int n = 0; n < count; ++n) {
+        programs.push_back(writer.next(GetParam() * count + n));
+        if (programs.size() == per_session || n == count - 1) {
+            expect_same_with_the_tier(programs, settings[GetParam() % int(std::size(settings))]);
+            if (HasFailure()) return;
+            programs.clear();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, OptimiserDefinitions, ::testing::Range(0, shards));
