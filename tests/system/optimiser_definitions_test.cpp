@@ -279,12 +279,13 @@ private:
     // most, on the cells above `floor`.
     void block(int count, int floor, int nesting) {
         for (int n = 0; n < count && !finished; ++n) {
-            int kind = nesting > 0 && depth < max_depth - 1 ? pick(0, 11) : 0;
+            int kind = nesting > 0 && depth < max_depth - 1 ? pick(0, 12) : 0;
             if (kind <= 4) statement(floor);
             else if (kind <= 6) conditional(floor, nesting);
             else if (kind <= 8 && loops < 3) do_loop(floor, nesting);
             else if (kind == 9) begin_loop(floor, nesting);
             else if (kind == 10) exit_in_if();
+            else if (kind == 11 && loops < 3) changing_loop(floor);
             else statement(floor);
         }
     }
@@ -384,6 +385,36 @@ private:
             emit("1 - repeat drop");
         }
         --depth;
+    }
+
+    // A loop whose body leaves one cell more, or one fewer, on each of the
+    // passes that its literal bounds count: a do loop, or a begin loop on
+    // a counter kept on top.
+    void changing_loop(int floor) {
+        int passes = pick(1, 4);
+        bool grows = chance(60);
+        // (The begin loop's counter takes a cell more.)
+        if (grows ? depth + passes + 1 > max_depth : depth - floor < passes + 1) return statement(floor);
+        static const char* const growing[] = {"V", "I", "I V +", "V dup *", "dup", "V hx"};
+        static const char* const shrinking[] = {"+", "xor", "V + +", "nip", "drop", "I + +", "hbs"};
+        if (chance(65)) {
+            // The last pass steps the index onto the limit.
+            static const int steps[] = {1, 1, 2, 3, -1, -2};
+            int step = steps[pick(0, int(std::size(steps)) - 1)], start = pick(-2, 3);
+            emit(std::to_string(start + passes * step) + " " + std::to_string(start) + " do");
+            ++loops;
+            const char* body = grows ? one_of(growing) : one_of(shrinking);
+            if (grows && std::string(body) == "dup" && depth == floor) body = "V";
+            emit(expand(body, 2));
+            --loops;
+            emit(step == 1 ? "loop" : std::to_string(step) + " +loop");
+        } else {
+            // The counter on top: the cells made or taken beneath it.
+            emit(std::to_string(passes) + " begin");
+            emit(grows ? value_code(2) + " swap" : "-rot + swap");
+            emit("1 - dup 0 = until drop");
+        }
+        depth += grows ? passes : -passes;
     }
 
     // begin ... again left by exit, as the definition's last code.
@@ -928,5 +959,32 @@ TEST_P(OptimiserDefinitions, RandomDefinitionsPrintTheSameWithAndWithoutTheTier)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, OptimiserDefinitions, ::testing::Range(0, shards));
+
+// The default seed's programs hold every shape the set is for, so that an
+// edit of the grammar cannot quietly drop one.
+TEST(OptimiserDefinitionsWriter, TheProgramsHoldEveryShape) {
+    const char* const shapes[] = {
+        " do ", " i ", " j ", " k ", " loop ", " 1 +loop ", " 2 +loop ", " 3 +loop ", " -1 +loop ", " -2 +loop ",
+        " begin ", " until ", " while ", " repeat ", " again ", " exit ", " if ", " else ", " then ",
+        " < ", " > ", " = ", " <> ", " <= ", " >= ", " 0 = ", " 0 < ",
+        " + ", " - ", " * ", " and ", " or ", " xor ", " / ", " mod ", " vd @ / ", " vd @ mod ", " vz @ ",
+        " -3 / ", " 7 mod ", " 16 / ", " negate ", " abs ",
+        " dup ", " drop ", " swap ", " over ", " rot ", " -rot ", " nip ", " tuck ", " ddup ", " ddrop ",
+        " ca ! ", " ca @ ", " ba C! ", " ba C@ ", " vv +! ", " cb +! ", " ca dup @ ", " >r ", " r> ",
+        " hi ", " hbs ", " hst ", " hdup ", " hx ", " h3 ",
+    };
+    DefinitionWriter writer(default_seed);
+    std::string all, line;
+    int failing = 0;
+    for (int n = 0; n < shards * int(default_count); ++n) {
+        Program program = writer.next(n);
+        failing += program.fails;
+        std::istringstream lines(program.text);
+        while (std::getline(lines, line)) all += " " + line;
+    }
+    all += " ";
+    for (const char* shape : shapes) EXPECT_NE(all.find(shape), std::string::npos) << shape;
+    EXPECT_GE(failing, 10);
+}
 
 }  // namespace
