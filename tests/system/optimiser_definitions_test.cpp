@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <functional>
 #include <fstream>
-#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -210,7 +209,7 @@ private:
             if (!text.empty()) text += " ";
             if (token.size() != 1 || token[0] < 'A' || token[0] > 'Z') {
                 text += token;
-                if (token == "!" || token == "C!" || token == "+!" || token.find("hst") == 0 || token == "hbs")
+                if (token == "!" || token == "C!" || token == "+!" || token == "hst" || token == "hbs")
                     touches = true;
                 continue;
             }
@@ -283,7 +282,7 @@ private:
             if (kind <= 4) statement(floor);
             else if (kind <= 6) conditional(floor, nesting);
             else if (kind <= 8 && loops < 3) do_loop(floor, nesting);
-            else if (kind == 9) begin_loop(floor, nesting);
+            else if (kind == 9) begin_loop(nesting);
             else if (kind == 10) exit_in_if();
             else if (kind == 11 && loops < 3) changing_loop(floor);
             else statement(floor);
@@ -369,8 +368,7 @@ private:
 
     // begin ... until and begin ... while ... repeat on a counter above
     // the cells below it.
-    void begin_loop(int floor, int nesting) {
-        (void)floor;
+    void begin_loop(int nesting) {
         static const char* const counters[] = {"1", "2", "3", "4", "vv @ 3 and 1 +", "vd @ abs"};
         emit(std::string(one_of(counters)) + " begin");
         ++depth;
