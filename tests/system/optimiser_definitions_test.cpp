@@ -85,7 +85,7 @@ struct Rule {
 
 // Values at the bottom of the grammar: they push one cell and use no other.
 const Rule leaf_values[] = {
-    {"L"}, {"L"}, {"vv @"}, {"vd @"}, {"E ca @"}, {"E cb @"}, {"B ba C@"},
+    {"L"}, {"L"}, {"vv @"}, {"vd @"}, {"E ca @"}, {"E cb @"}, {"B ba C@"}, {"depth"},
     {"I", 0, 1, 1}, {"I", 0, 1, 1}, {"I", 0, 1, 1},
 };
 
@@ -98,7 +98,8 @@ const Rule compound_values[] = {
     {"V V C"}, {"V V C L and"}, {"V V C V -"}, {"V 0 ="}, {"V 0 <"}, {"V not"},
     {"V negate"}, {"V abs"}, {"V h+"}, {"V hx"}, {"V dup *"}, {"V V swap -"},
     {"V V tuck - +"}, {"V V over - nip"}, {"V V V rot - *"}, {"V V V -rot * -"},
-    {"V hdup *"}, {"V V V h3"}, {"V V hswap -"}, {"V >r V r> -"},
+    {"V hdup *"}, {"V V V h3"}, {"V V hswap -"}, {"V >r V r> -"}, {"V >r r r> +"},
+    {"V ' hx execute"}, {"V V ' + execute"},
     {"I I *", 0, 1, 1}, {"I N + V xor", 0, 1, 1}, {"V hi", 0, 1, 1}, {"I V C", 0, 1, 1},
     {"I D /", 0, 1, 1}, {"I D mod I +", 0, 1, 1}, {"I I + I *", 0, 1, 2},
 };
@@ -117,7 +118,8 @@ const Rule statements[] = {
     {"T ba dup C@ 1 + swap C!", 0, 0}, {"V vv ! vv @ V + vv !", 0, 0},
     {"I S ca ! S ca @ +", 1, 1, 1}, {"I I * T ba C! T ba C@ -", 1, 1, 1},
     {"hdup", 1, 2}, {"h3", 3, 1}, {"hst", 1, 1}, {"hbs", 1, 0, 1}, {"hx", 1, 1},
-    {"hswap", 2, 2}, {"hi", 1, 1, 1}, {">r V r>", 1, 2},
+    {"hswap", 2, 2}, {"hi", 1, 1, 1}, {">r V r>", 1, 2}, {"2 pick", 2, 3}, {"3 pick", 3, 4},
+    {"3 roll", 3, 3}, {"' dup execute", 1, 2}, {"' swap execute", 2, 2},
 };
 
 const char* const literals[] = {"0", "1", "1", "2", "3", "3", "5", "7", "-1", "-3", "-7", "10",
@@ -153,7 +155,7 @@ public:
         program.name = "d" + std::to_string(number);
         code.clear();
         depth = 0;
-        loops = 0;
+        loops = cases = 0;
         touches = leaves = fails = finished = false;
         int start = pick(0, 2);
         for (int n = 0; n < start; ++n) value(1);
@@ -171,7 +173,8 @@ private:
     std::mt19937 rng;
     std::string code;
     int depth = 0;          // cells on the stack here
-    int loops = 0;          // do loops around this point
+    int loops = 0;          // counted loops around this point
+    int cases = 0;          // case structures around this point
     bool touches = false;
     bool leaves = false;
     bool fails = false;
@@ -278,13 +281,15 @@ private:
     // most, on the cells above `floor`.
     void block(int count, int floor, int nesting) {
         for (int n = 0; n < count && !finished; ++n) {
-            int kind = nesting > 0 && depth < max_depth - 1 ? pick(0, 12) : 0;
+            int kind = nesting > 0 && depth < max_depth - 1 ? pick(0, 14) : 0;
             if (kind <= 4) statement(floor);
             else if (kind <= 6) conditional(floor, nesting);
             else if (kind <= 8 && loops < 3) do_loop(floor, nesting);
             else if (kind == 9) begin_loop(nesting);
             else if (kind == 10) exit_in_if();
             else if (kind == 11 && loops < 3) changing_loop(floor);
+            else if (kind == 12 && loops < 3) make_or_times(floor, nesting);
+            else if (kind == 13) case_select(floor, nesting);
             else statement(floor);
         }
     }
@@ -360,6 +365,41 @@ private:
         emit(step == 0 ? "loop" : std::to_string(step) + " +loop");
     }
 
+    // make (inclusive, no pass where the start lies above the limit) or
+    // times (no pass for 0).
+    void make_or_times(int floor, int nesting) {
+        std::string end = "endtimes";
+        if (chance(50)) {
+            int start = pick(-2, 3);
+            emit(std::to_string(start) + " " + std::to_string(start + pick(-2, 4)) + " make");
+            end = "endmake";
+        } else {
+            emit(std::to_string(pick(0, 3)) + " times");
+        }
+        ++loops;
+        block_to(depth, floor, nesting - 1);
+        --loops;
+        emit(end);
+    }
+
+    // case with a few of branches and the default one, all leaving the
+    // same depth.
+    void case_select(int floor, int nesting) {
+        emit(value_code(1) + " 3 and case");
+        int entry = depth, target = entry + (depth < max_depth && chance(50) ? 1 : 0);
+        ++cases;
+        for (int n = pick(1, 3); n > 0; --n) {
+            emit(std::to_string(pick(0, 3)) + " of");
+            depth = entry;
+            block_to(target, floor, nesting - 1);
+            emit("endof");
+        }
+        depth = entry;
+        block_to(target, floor, nesting - 1);
+        --cases;
+        emit("endcase");
+    }
+
     // A value folded into the sum beneath it.
     void statement_folding() {
         static const char* const folds[] = {"+", "+", "-", "xor", "or", "*"};
@@ -427,13 +467,13 @@ private:
         finished = true;
     }
 
-    // exit inside if, leaving a value more or not; inside a loop it leaves
-    // the loop's frame counted.
+    // exit inside if, leaving a value more or not; inside a loop or a case
+    // it leaves the loop's frame or the case's value counted.
     void exit_in_if() {
         emit(flag_code(1) + " if");
         if (depth < max_depth && chance(50)) emit(value_code(1));
         emit("exit then");
-        if (loops > 0) leaves = true;
+        if (loops > 0 || cases > 0) leaves = true;
     }
 
     // Loops around an error on purpose, as the definition's end: the stack
@@ -493,12 +533,14 @@ private:
         leaves = fails = finished = true;
     }
 
-    // The definition on lines of at most about 70 characters.
+    // The definition on lines of at most about 70 characters; a tick and
+    // the name it takes stay on one line.
     static std::string wrap(const std::string& text) {
         std::istringstream tokens(text);
-        std::string lines, token;
+        std::string lines, token, name;
         size_t line_start = 0;
         while (tokens >> token) {
+            if (token == "'" && tokens >> name) token += " " + name;
             if (!lines.empty()) {
                 if (lines.size() - line_start + token.size() > 70) {
                     lines += "\n";
@@ -934,10 +976,11 @@ INSTANTIATE_TEST_SUITE_P(Settings, OptimiserErrorsOnPurpose, ::testing::Range(0,
 constexpr int shards = 8;
 constexpr uint32_t default_seed = 0x44454653u;
 constexpr uint32_t default_count = 40;
-// Programs per session: the whole session is written to the program's
-// input before its output is read, so a session stays well inside what
-// a pipe holds.
+// Programs per session, and the most text: the whole session is written
+// to the program's input before its output is read, so a session stays
+// well inside what a pipe holds (64 KB).
 constexpr size_t per_session = 40;
+constexpr size_t session_text = 40000;
 
 class OptimiserDefinitions : public ::testing::TestWithParam<int> {};
 
@@ -946,12 +989,15 @@ TEST_P(OptimiserDefinitions, RandomDefinitionsPrintTheSameWithAndWithoutTheTier)
     int count = int(from_environment("KALVO_DIFF_COUNT", default_count));
     DefinitionWriter writer(seed);
     std::vector<Program> programs;
+    size_t text = 0;
     for (int n = 0; n < count; ++n) {
         programs.push_back(writer.next(GetParam() * count + n));
-        if (programs.size() == per_session || n == count - 1) {
+        text += session_lines(programs.back()).size();
+        if (programs.size() == per_session || text > session_text || n == count - 1) {
             expect_same_with_the_tier(programs, settings[GetParam() % int(std::size(settings))]);
             if (HasFailure()) return;
             programs.clear();
+            text = 0;
         }
     }
 }
@@ -968,6 +1014,8 @@ TEST(OptimiserDefinitionsWriter, TheProgramsHoldEveryShape) {
         " + ", " - ", " * ", " and ", " or ", " xor ", " / ", " mod ", " vd @ / ", " vd @ mod ", " vz @ ",
         " -3 / ", " 7 mod ", " 16 / ", " negate ", " abs ",
         " dup ", " drop ", " swap ", " over ", " rot ", " -rot ", " nip ", " tuck ", " ddup ", " ddrop ",
+        " 2 pick ", " 3 roll ", " execute ", " depth ", " make ", " times ", " 0 times ", " case ", " of ",
+        " endcase ",
         " ca ! ", " ca @ ", " ba C! ", " ba C@ ", " vv +! ", " cb +! ", " ca dup @ ", " >r ", " r> ",
         " hi ", " hbs ", " hst ", " hdup ", " hx ", " h3 ",
     };
