@@ -835,13 +835,14 @@ std::string stack_text(const std::vector<int32_t>& cells) {
     return text + " ";
 }
 
-// The line `.S` printed after the run of `name`.
+// What the run of `name` printed up to the next prompt: the line of `.S`,
+// or a report.
 std::string printed_stack(const std::string& output, const std::string& name) {
     std::string echo = "\n(0) " + name + " .S depth drops ";
     size_t at = output.find(echo);
     if (at == std::string::npos) return "(not run)";
     at += echo.size();
-    return output.substr(at, output.find('\n', at) - at);
+    return output.substr(at, output.find("\n(", at) - at);
 }
 
 class OptimiserClassics : public ::testing::TestWithParam<int> {};
@@ -987,6 +988,8 @@ class OptimiserDefinitions : public ::testing::TestWithParam<int> {};
 TEST_P(OptimiserDefinitions, RandomDefinitionsPrintTheSameWithAndWithoutTheTier) {
     uint32_t seed = from_environment("KALVO_DIFF_SEED", default_seed) + uint32_t(GetParam());
     int count = int(from_environment("KALVO_DIFF_COUNT", default_count));
+    SCOPED_TRACE("KALVO_DIFF_SEED=" + std::to_string(seed - uint32_t(GetParam())) +
+                 " KALVO_DIFF_COUNT=" + std::to_string(count));
     DefinitionWriter writer(seed);
     std::vector<Program> programs;
     size_t text = 0;
