@@ -140,7 +140,7 @@ struct Program {
     std::string name;
     std::string text;        // the definition, on lines the line editor keeps whole
     bool touches = false;    // stores into the arrays or variables: `show` after it
-    bool leaves = false;     // may leave loop frames or second-stack cells behind
+    bool leaves = false;     // may leave loop frames, case values or second-stack cells behind
     bool fails = false;      // ends with an error on purpose
 };
 
@@ -882,8 +882,9 @@ std::string between(const std::string& output, const std::string& start, const s
 
 // The lines that run a program after its definition: the arrays made
 // fresh, a canary cell, the program, its stack; the arrays shown where it
-// stored into them; an unknown word after one that may leave loop frames
-// or second-stack cells counted, whose report's restart empties them;
+// stored into them; an unknown word after one that may leave loop frames,
+// case values or second-stack cells counted, whose report's restart
+// empties them;
 // the program forgotten, so that a session may run any number of them.
 std::string session_lines(const Program& program) {
     std::string text = program.text + " fresh " + canary + " " + program.name + " .S depth drops";
