@@ -924,6 +924,12 @@ void Compiler::exit_definition() {
 
 void Compiler::op(const Op& o) {
     sync_index();
+    // The definition's last word, when it is an ordinary word (whose check
+    // can fail), stays its call, which `;` makes the tail jump: a report
+    // from it names the same calls as the default code's.
+    bool ordinary = o.kind == OpKind::index || o.kind == OpKind::ddup || o.kind == OpKind::tuck ||
+                    o.kind == OpKind::rot || o.kind == OpKind::minus_rot;
+    if (ordinary && next == count) return call(o.target);
     switch (o.kind) {
     case OpKind::literal: return s.push(immediate(o.value));
     case OpKind::binary: return binary(Alu(o.alu));
