@@ -137,6 +137,7 @@ private:
     void ddup_checked(uint32_t target);
     void modulo(uint32_t target);
     void store(uint8_t bytes, bool add);
+    void emit_pending();
     void loop_index(uint32_t outer, uint32_t target);
     void loop_index_check();
     bool body_keeps_depth(uint32_t& deepest) const;
@@ -167,6 +168,21 @@ private:
 };
 
 Compiler Compiler::snapshot;
+
+// Stores whose test of the address's range continues out of the way
+// (Compiler::store): kept apart from the compiler's state, which a loop
+// compiled twice takes back.
+struct PendingStore {
+    Patch from{0, Width::rel32};
+    uint32_t fast = 0, cont = 0;
+    VirtualStack state;
+    Operand target, value;
+    uint8_t bytes = 4;
+    bool add = false;
+};
+constexpr uint32_t max_pending = 16;
+PendingStore pending[max_pending];
+uint32_t pending_count = 0;
 
 // The jumps taken when the address in r lies outside the threads' stacks.
 Patches stack_range_test(Reg r) {
@@ -525,15 +541,49 @@ void Compiler::store(uint8_t bytes, bool add) {
         else forms::store(target, v);
     };
     if (!s.count || target.kind != Operand::mem) return emit();
-    Patches outside = stack_range_test(target.r);
-    s.emit_flush_copy();
+    // The address among the threads' stacks only from the address up:
+    // the path that tells is out of the way, where control cannot fall
+    // (after a jump back or at the end of the definition).
+    if (pending_count == max_pending) {
+        Patches outside = stack_range_test(target.r);
+        s.emit_flush_copy();
+        emit();
+        s.emit_reload_copy();
+        Patch done = jmp_forward();
+        patch(outside.below, code_here_address());
+        patch(outside.above, code_here_address());
+        emit();
+        patch(done, code_here_address());
+        return;
+    }
+    PendingStore& p = pending[pending_count++];
+    forms::alu(Alu::cmp, target.r, immediate(int32_t(platform::stack_arena_base)));
+    p.from = jcc_forward(Cond::ae, Width::rel32);
+    p.fast = code_here_address();
     emit();
-    s.emit_reload_copy();
-    Patch done = jmp_forward();
-    patch(outside.below, code_here_address());
-    patch(outside.above, code_here_address());
-    emit();
-    patch(done, code_here_address());
+    p.cont = code_here_address();
+    p.state = s;
+    p.target = target;
+    p.value = v;
+    p.bytes = bytes;
+    p.add = add;
+}
+
+void Compiler::emit_pending() {
+    for (uint32_t n = 0; n < pending_count; ++n) {
+        PendingStore& p = pending[n];
+        patch(p.from, code_here_address());
+        forms::alu(Alu::cmp, p.target.r,
+                   immediate(int32_t(platform::stack_arena_base + platform::stack_arena_size)));
+        jcc_back(Cond::ae, p.fast);
+        p.state.emit_flush_copy();
+        if (p.add) forms::alu_to(Alu::add, p.target, p.value);
+        else if (p.bytes == 1) forms::store_byte(p.target, p.value);
+        else forms::store(p.target, p.value);
+        p.state.emit_reload_copy();
+        x86::jmp(p.cont);
+    }
+    pending_count = 0;
 }
 
 // The room for the cells that a word pushes (`grows`), as the word checks
@@ -713,6 +763,7 @@ void Compiler::structure_repeat() {
     s.normalize(b.k);
     if (loops) ensure_frame();
     jmp_back(b.at);
+    emit_pending();
     patch(w.jump, code_here_address());
     known = w.known;
     reachable = true;
@@ -728,6 +779,7 @@ void Compiler::structure_back(bool until) {
     if (loops) ensure_frame();
     if (until) jcc_back(skip, b.at);
     else jmp_back(b.at);
+    if (!until) emit_pending();
     if (!until) reachable = false;
     label();
 }
@@ -918,6 +970,7 @@ void Compiler::exit_definition() {
     s.flush();
     exit_list_check_room();
     exit_list_add(jmp_forward().at - sys.CodeBase);
+    emit_pending();
     reachable = false;
     last_call_end = 0;
 }
@@ -1105,6 +1158,11 @@ void Compiler::run() {
         op(o);
     }
     s.flush();
+    if (pending_count) {
+        Patch over = jmp_forward();
+        emit_pending();
+        patch(over, code_here_address());
+    }
     sys.LastCallTarget = last_call_end == code_here_address() ? last_call_target : 0;
 }
 
@@ -1175,6 +1233,7 @@ bool compile_whole_definition() {
     emitted_code_forgotten();
     static Compiler compiler;
     compiler = Compiler();
+    pending_count = 0;
     compiler.run();
     return true;
 }
