@@ -1,9 +1,10 @@
 #include "compiler/optimiser/definition_compiler.h"
 
 #include "compiler/asm/branches.h"
+#include "compiler/asm/emitted_code.h"
+#include "compiler/asm/inline_offsets.h"
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/codegen.h"
-#include "compiler/asm/inline_offsets.h"
 #include "compiler/control_support.h"
 #include "compiler/definition_state.h"
 #include "compiler/exit_list.h"
@@ -13,9 +14,9 @@
 #include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/optimiser/virtual_stack.h"
 #include "kernel/machine.h"
-#include "platform/process/stack_arena.h"
 #include "kernel/running_thread.h"
 #include "kernel/system_vars.h"
+#include "platform/process/stack_arena.h"
 
 namespace kalvo::optimiser {
 namespace {
@@ -1158,12 +1159,20 @@ void Compiler::run() {
         op(o);
     }
     s.flush();
-    if (pending_count) {
+    bool ends_with_call = last_call_end == code_here_address();
+    if (pending_count && ends_with_call && exit_list_count() == 0) {
+        // The tail jump that `;` would make, made here, so that the paths
+        // out of the way can follow it.
+        x86::call_to_jump(last_call_end - x86::near_call_size);
+        emit_pending();
+        ends_with_call = false;
+    } else if (pending_count) {
         Patch over = jmp_forward();
         emit_pending();
         patch(over, code_here_address());
+        ends_with_call = false;
     }
-    sys.LastCallTarget = last_call_end == code_here_address() ? last_call_target : 0;
+    sys.LastCallTarget = ends_with_call ? last_call_target : 0;
 }
 
 // Whether the record can be compiled: the structures pair as the compiler

@@ -487,6 +487,7 @@ TEST(OptimiserSeamsWholeDefinitions, ProgramsPrintTheSameWithAndWithoutTheTier) 
         ": w47 ddup 2 mod ; w47",
         ": w48 vv @ dup 1 + 7 vv @ 6 - negate mod + + ; w48",
         ": w49 vv @ 7 vv @ 6 - negate mod + ; w49",
+        ": w50 vv @ 1 + 3 vb C! 7 vv @ 5 - mod ; w50",
     };
     std::vector<std::string> programs;
     for (std::string program : cases) {
