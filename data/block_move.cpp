@@ -8,8 +8,7 @@
 // higher address, which must not overwrite bytes before it has read them,
 // is done in pieces from the top down instead: each piece is read whole
 // before it is written (through a bounce buffer when the distance is
-// shorter than a piece), and it is written only over bytes already copied
-// or over its own.
+// short), and it is written only over bytes already copied or over its own.
 #include "data/block_move.h"
 
 #include "compiler/primitive_memory.h"
@@ -36,10 +35,20 @@ void emit_last_byte_bound(SystemAsm& a) {
 }
 
 // The pieces of an overlapping move to a higher address, and the buffer
-// that a piece goes through when the distance is shorter. Taken with the
-// program's data at start-up.
+// that a piece goes through when the distance is shorter than
+// direct_distance. Taken with the program's data at start-up. Two passes of
+// rep movsb through a buffer that stays in the first-level cache with its
+// piece cost less than a copy downward a cell at a time; 16 KB pieces keep
+// the piece, its buffer and its destination in that cache.
 constexpr uint32_t piece_size = 16384;
 alignas(64) uint8_t bounce[piece_size];
+
+// From this distance up the pieces are the distance itself and go straight
+// to their destination: each is read before the one above it is written,
+// and a rep movsb's start-up (about as long as copying a hundred bytes)
+// then costs less than the second pass of a bounced piece.
+constexpr uint32_t direct_distance = 2048;
+static_assert(direct_distance <= piece_size, "a bounced piece must be at least as long as the distance");
 
 // ECX bytes from ESI to EDI, upward.
 void emit_move_up(SystemAsm& a) {
@@ -47,34 +56,53 @@ void emit_move_up(SystemAsm& a) {
     a.movsb();
 }
 
+// reg = min(reg, limit), unsigned, with a branch (the 386 has no cmov).
+void emit_at_most(SystemAsm& a, const Xbyak::Reg32& reg, const Xbyak::Reg32& limit) {
+    Xbyak::Label within;
+    a.cmp(reg, limit);
+    a.jbe(within);
+    a.mov(reg, limit);
+    a.L(within);
+}
+
 // EAX = dest, EDX = src, ECX = n > 0, src < dest < src + n: the pieces from
 // the top down, with EBX the bytes below the current piece and EBP the
-// piece's size (both kept on the return stack meanwhile).
+// piece's greatest size (both kept on the return stack meanwhile).
 void emit_overlapping_move_down(SystemAsm& a) {
-    Xbyak::Label piece, direct, next;
+    Xbyak::Label bounced, direct, done;
     a.push(ebx);
     a.push(ebp);
     a.mov(ebx, ecx);
-    a.L(piece);
-    a.mov(ebp, piece_size);
-    a.cmp(ebx, ebp);
-    a.cmovb(ebp, ebx);
-    a.sub(ebx, ebp);
-    a.lea(esi, ptr[edx + ebx]);
-    a.mov(ecx, eax);
-    a.sub(ecx, edx);
-    a.cmp(ecx, piece_size);
+    a.mov(ebp, eax);
+    a.sub(ebp, edx);
+    a.cmp(ebp, direct_distance);
     a.jae(direct);
+    a.mov(ebp, piece_size);
+    a.L(bounced);
+    a.mov(ecx, ebp);
+    emit_at_most(a, ecx, ebx);
+    a.sub(ebx, ecx);
+    a.lea(esi, ptr[edx + ebx]);
     a.mov(edi, uint32_t(uintptr_t(bounce)));
-    a.mov(ecx, ebp);
     emit_move_up(a);
+    a.mov(ecx, edi);  // the piece's size: how far EDI went
+    a.sub(ecx, uint32_t(uintptr_t(bounce)));
     a.mov(esi, uint32_t(uintptr_t(bounce)));
-    a.L(direct);
     a.lea(edi, ptr[eax + ebx]);
-    a.mov(ecx, ebp);
     emit_move_up(a);
     a.test(ebx, ebx);
-    a.jnz(piece);
+    a.jnz(bounced);
+    a.jmp(done);
+    a.L(direct);
+    a.mov(ecx, ebp);
+    emit_at_most(a, ecx, ebx);
+    a.sub(ebx, ecx);
+    a.lea(esi, ptr[edx + ebx]);
+    a.lea(edi, ptr[eax + ebx]);
+    emit_move_up(a);
+    a.test(ebx, ebx);
+    a.jnz(direct);
+    a.L(done);
     a.pop(ebp);
     a.pop(ebx);
 }
