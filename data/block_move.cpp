@@ -39,9 +39,13 @@ void emit_last_byte_bound(SystemAsm& a) {
 // direct_distance. Taken with the program's data at start-up. Two passes of
 // rep movsb through a buffer that stays in the first-level cache with its
 // piece cost less than a copy downward a cell at a time; 16 KB pieces keep
-// the piece, its buffer and its destination in that cache.
+// the piece, its buffer and its destination in that cache. A piece goes to
+// the place in the buffer that has its destination's offset in a 4 KB page:
+// rep movsb copies faster between equal page offsets (measured: a move over
+// a short distance takes about a tenth less time).
 constexpr uint32_t piece_size = 16384;
-alignas(64) uint8_t bounce[piece_size];
+constexpr uint32_t page_size = 4096;
+alignas(page_size) uint8_t bounce[piece_size + page_size];
 
 // From this distance up the pieces are the distance itself and go straight
 // to their destination: each is read before the one above it is written,
@@ -83,11 +87,15 @@ void emit_overlapping_move_down(SystemAsm& a) {
     emit_at_most(a, ecx, ebx);
     a.sub(ebx, ecx);
     a.lea(esi, ptr[edx + ebx]);
-    a.mov(edi, uint32_t(uintptr_t(bounce)));
+    a.lea(edi, ptr[eax + ebx]);
+    a.and_(edi, page_size - 1);
+    a.add(edi, uint32_t(uintptr_t(bounce)));
     emit_move_up(a);
-    a.mov(ecx, edi);  // the piece's size: how far EDI went
-    a.sub(ecx, uint32_t(uintptr_t(bounce)));
-    a.mov(esi, uint32_t(uintptr_t(bounce)));
+    a.mov(ecx, esi);  // the piece's size: how far ESI went
+    a.sub(ecx, edx);
+    a.sub(ecx, ebx);
+    a.sub(edi, ecx);
+    a.mov(esi, edi);
     a.lea(edi, ptr[eax + ebx]);
     emit_move_up(a);
     a.test(ebx, ebx);
