@@ -28,10 +28,43 @@ void emit_data_bound_ebx(SystemAsm& a) {
     a.dd(KALVO_SYSVAR_ADDR(DataLow));
 }
 
+// The ends of the destination are tested with compares, signed as the bound
+// instruction compares; the bound instruction itself is microcoded and costs
+// as much as a short copy. An end outside DataLow..DataHigh goes to the
+// bound instruction after all, placed after the routine's return, which
+// raises the range exception (error 7) with the registers as they are at
+// the test, so the report is the one the bound check gives.
+struct RangeChecks {
+    Xbyak::Label first_outside, first_inside, last_outside, last_inside;
+};
+
+void emit_in_data_area(SystemAsm& a, const Xbyak::Reg32& r, Xbyak::Label& outside, Xbyak::Label& inside) {
+    a.cmp(r, a.var(KALVO_SYSVAR_ADDR(DataLow)));
+    a.jl(outside, Xbyak::CodeGenerator::T_NEAR);
+    a.cmp(r, a.var(KALVO_SYSVAR_ADDR(DataHigh)));
+    a.jg(outside, Xbyak::CodeGenerator::T_NEAR);
+    a.L(inside);
+}
+
+// EAX = the first byte.
+void emit_first_byte_check(SystemAsm& a, RangeChecks& checks) {
+    emit_in_data_area(a, eax, checks.first_outside, checks.first_inside);
+}
+
 // EAX = the first byte, ECX = the count (> 0): the last byte is tested too.
-void emit_last_byte_bound(SystemAsm& a) {
+void emit_last_byte_check(SystemAsm& a, RangeChecks& checks) {
     a.lea(ebx, ptr[eax + ecx - 1]);
+    emit_in_data_area(a, ebx, checks.last_outside, checks.last_inside);
+}
+
+// After the routine's return: the bound instructions that raise the error.
+void emit_range_faults(SystemAsm& a, RangeChecks& checks) {
+    a.L(checks.first_outside);
+    emit_data_bound(a);
+    a.jmp(checks.first_inside, Xbyak::CodeGenerator::T_NEAR);
+    a.L(checks.last_outside);
     emit_data_bound_ebx(a);
+    a.jmp(checks.last_inside, Xbyak::CodeGenerator::T_NEAR);
 }
 
 // The pieces of an overlapping move to a higher address, and the buffer
@@ -58,6 +91,37 @@ static_assert(direct_distance <= piece_size, "a bounced piece must be at least a
 void emit_move_up(SystemAsm& a) {
     a.rep();
     a.movsb();
+}
+
+// ECX bytes from EAX's low byte into EDI, upward.
+void emit_fill_up(SystemAsm& a) {
+    a.rep();
+    a.stosb();
+}
+
+// A string instruction over fewer than 128 bytes takes the processor's fast
+// short path; over 128 or more it first pays a start-up as long as about
+// three short ones. Counts up to short_runs_limit therefore go in runs of
+// short_run bytes.
+constexpr uint32_t short_run = 127;
+constexpr uint32_t short_runs_limit = 3 * short_run;
+
+// `op` (emit_move_up or emit_fill_up) over ECX > 0 bytes, with `left`
+// (a scratch register) holding the bytes after the current run.
+void emit_in_runs(SystemAsm& a, void (*op)(SystemAsm&), const Xbyak::Reg32& left) {
+    Xbyak::Label run, last;
+    a.cmp(ecx, short_runs_limit);
+    a.ja(last);
+    a.L(run);
+    a.cmp(ecx, short_run);
+    a.jbe(last);
+    a.lea(left, ptr[ecx - short_run]);
+    a.mov(ecx, short_run);
+    op(a);
+    a.mov(ecx, left);
+    a.jmp(run);
+    a.L(last);
+    op(a);
 }
 
 // reg = min(reg, limit), unsigned, with a branch (the 386 has no cmov).
@@ -117,14 +181,15 @@ void emit_overlapping_move_down(SystemAsm& a) {
 
 void emit_bmove(SystemAsm& a, bool checked) {
     Xbyak::Label done, upward, copied;
+    RangeChecks checks;
     a.call_routine(system_routines().stack_params[3]);
     a.mov(eax, dword[a.psp + 8]);  // dest
     a.mov(edx, dword[a.psp + 4]);  // src
     a.mov(ecx, dword[a.psp]);      // n
-    if (checked) emit_data_bound(a);
+    if (checked) emit_first_byte_check(a, checks);
     a.test(ecx, ecx);
     a.jle(done, Xbyak::CodeGenerator::T_NEAR);
-    if (checked) emit_last_byte_bound(a);
+    if (checked) emit_last_byte_check(a, checks);
     a.push(a.psp);
     // Upward whenever the source is not below the destination, or the
     // destination lies beyond the source's last byte.
@@ -138,13 +203,14 @@ void emit_bmove(SystemAsm& a, bool checked) {
     a.jmp(copied);
     a.L(upward);
     a.mov(edi, eax);
-    emit_move_up(a);
+    emit_in_runs(a, emit_move_up, ebx);
     a.L(copied);
     a.pop(a.psp);
     a.mov(a.ddir, a.var(KALVO_SYSVAR_ADDR(DdirArea)));
     a.L(done);
     a.add(a.psp, 12);
     a.ret();
+    if (checked) emit_range_faults(a, checks);
 }
 
 }  // namespace
@@ -154,21 +220,22 @@ void gen_bmove_unchecked(SystemAsm& a) { emit_bmove(a, false); }
 
 void gen_fill(SystemAsm& a) {
     Xbyak::Label done;
+    RangeChecks checks;
     a.call_routine(system_routines().stack_params[3]);
     a.mov(eax, dword[a.psp + 8]);  // addr
     a.mov(ecx, dword[a.psp + 4]);  // n
-    emit_data_bound(a);
+    emit_first_byte_check(a, checks);
     a.test(ecx, ecx);
     a.jle(done);
-    emit_last_byte_bound(a);
+    emit_last_byte_check(a, checks);
     a.mov(edi, eax);
     a.mov(eax, dword[a.psp]);  // c
-    a.rep();
-    a.stosb();
+    emit_in_runs(a, emit_fill_up, edx);
     a.mov(a.ddir, a.var(KALVO_SYSVAR_ADDR(DdirArea)));
     a.L(done);
     a.add(a.psp, 12);
     a.ret();
+    emit_range_faults(a, checks);
 }
 
 }  // namespace kalvo

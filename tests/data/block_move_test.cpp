@@ -1,7 +1,8 @@
 // bmove and fill against a model of their bytes, through Forth lines on a
 // booted system: every count and overlap that the routines take apart
-// differently (one string instruction, bounced pieces, direct pieces, a
-// remainder below the top pieces), at aligned and unaligned starts, called
+// differently (short runs, one string instruction, bounced pieces, direct
+// pieces, a remainder below the top pieces), at aligned and unaligned
+// starts, called
 // from the interpreter and from a compiled definition. The whole area is
 // compared afterwards, so a byte written beyond the count shows too.
 #include <gtest/gtest.h>
@@ -13,9 +14,11 @@
 #include <vector>
 
 #include "tests/support/compiler_session.h"
+#include "tests/support/error_child.h"
 
 namespace {
 
+using namespace kalvo;
 using namespace kalvo::testing;
 
 // The longest count, the longest distance and room for an unaligned start
@@ -25,8 +28,10 @@ constexpr uint32_t farthest = 16385;
 constexpr uint32_t margin = 256;
 constexpr uint32_t area = margin + longest + farthest + margin;
 
-const int32_t counts[] = {0,    1,    2,     3,     4,     5,     63,    64, 65, 4095, 4096,
-                          4097, 16383, 16384, 16385, 65535, -1, INT32_MIN};
+// Around a cell, a line, the processor's short string path (127, 128) and
+// the runs of it (381, 382), a page and a piece; and counts that move nothing.
+const int32_t counts[] = {0,    1,    2,    3,     4,     5,     63,    64,    65,    127, 128, 381,
+                          382,  4095, 4096, 4097,  16383, 16384, 16385, 65535, -1,  INT32_MIN};
 // The distances between source and destination, each way: those below a
 // cell, around a line, around the shortest direct piece and around a piece.
 const uint32_t distances[] = {1, 2, 3, 4, 5, 63, 64, 65, 2047, 2048, 2049, 4096, 16384, farthest};
@@ -108,3 +113,36 @@ TEST_F(BlockMove, FillStoresTheLowByteOverExactlyTheCount) {
 }
 
 }  // namespace
+
+// An end of the destination outside DataLow..DataHigh is error 7, raised
+// with the stack as the word was called, from the interpreter and from
+// compiled code; the source is not tested. The child puts the stack line it
+// expects before the report.
+TEST(BlockMoveErrors, AnEndOutsideTheDataAreaReportsTheCallersStack) {
+    struct Case {
+        const char* word;
+        bool last;  // the last byte beyond DataHigh, else the first below DataLow
+    };
+    const Case cases[] = {{"bmove", false}, {"bmove", true},         {"compiled-bmove", false},
+                          {"fill", false},  {"compiled-fill", true}, {"fill", true}};
+    const std::string expect = "expected ";
+    for (const Case& c : cases) {
+        ChildRun run = run_in_child([&] {
+            CompilerSession s;
+            s.line(": compiled-bmove ( dest src n -- ) bmove ;");
+            s.line(": compiled-fill ( addr n c -- ) fill ;");
+            int32_t at = c.last ? int32_t(sys.DataHigh - 2) : int32_t(sys.DataLow - 1);
+            bool fill = std::strstr(c.word, "fill") != nullptr;
+            std::string operands =
+                "11 22 " + std::to_string(at) + " " + (fill ? std::string("4 65") : std::to_string(sys.CodeBase) + " 4");
+            for (char ch : expect + "Stack: " + operands + " \n") child_output::put(uint8_t(ch));
+            s.line((operands + " " + c.word).c_str());
+        });
+        std::string report = report_of(run);
+        size_t from = report.find(expect), to = report.find('\n', from);
+        ASSERT_NE(to, std::string::npos) << c.word << ": " << run.output;
+        std::string stack_line = report.substr(from + expect.size(), to - from - expect.size());
+        EXPECT_NE(report.find(stack_line, to), std::string::npos) << c.word << ": " << run.output;
+        EXPECT_NE(report.find("Memory exception", to), std::string::npos) << c.word << ": " << run.output;
+    }
+}
