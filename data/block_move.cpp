@@ -72,12 +72,14 @@ void emit_range_faults(SystemAsm& a, RangeChecks& checks) {
 // direct_distance. Taken with the program's data at start-up. Two passes of
 // rep movsb through a buffer that stays in the first-level cache with its
 // piece cost less than a copy downward a cell at a time; 16 KB pieces keep
-// the piece, its buffer and its destination in that cache. A piece goes to
-// the place in the buffer that has its destination's offset in a 4 KB page:
-// rep movsb copies faster between equal page offsets (measured: a move over
-// a short distance takes about a tenth less time).
+// the piece, its buffer and its destination in that cache. A piece of a page
+// or more goes to the place in the buffer that has its destination's offset
+// in a 4 KB page: rep movsb copies it faster between equal page offsets
+// (measured: a tenth to a sixth less time). A shorter piece goes to the
+// buffer's start: at equal offsets it copies slower (by a sixth at 200 bytes).
 constexpr uint32_t piece_size = 16384;
 constexpr uint32_t page_size = 4096;
+constexpr uint32_t same_offset_piece = page_size;
 alignas(page_size) uint8_t bounce[piece_size + page_size];
 
 // From this distance up the pieces are the distance itself and go straight
@@ -133,6 +135,18 @@ void emit_at_most(SystemAsm& a, const Xbyak::Reg32& reg, const Xbyak::Reg32& lim
     a.L(within);
 }
 
+// EDI = where in the bounce buffer the piece of ECX bytes for EAX + EBX goes.
+void emit_bounce_place(SystemAsm& a) {
+    Xbyak::Label short_piece;
+    a.mov(edi, uint32_t(uintptr_t(bounce)));
+    a.cmp(ecx, same_offset_piece);
+    a.jb(short_piece);
+    a.lea(edi, ptr[eax + ebx]);
+    a.and_(edi, page_size - 1);
+    a.add(edi, uint32_t(uintptr_t(bounce)));
+    a.L(short_piece);
+}
+
 // EAX = dest, EDX = src, ECX = n > 0, src < dest < src + n: the pieces from
 // the top down, with EBX the bytes below the current piece and EBP the
 // piece's greatest size (both kept on the return stack meanwhile).
@@ -151,9 +165,7 @@ void emit_overlapping_move_down(SystemAsm& a) {
     emit_at_most(a, ecx, ebx);
     a.sub(ebx, ecx);
     a.lea(esi, ptr[edx + ebx]);
-    a.lea(edi, ptr[eax + ebx]);
-    a.and_(edi, page_size - 1);
-    a.add(edi, uint32_t(uintptr_t(bounce)));
+    emit_bounce_place(a);
     emit_move_up(a);
     a.mov(ecx, esi);  // the piece's size: how far ESI went
     a.sub(ecx, edx);
