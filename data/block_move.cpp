@@ -84,7 +84,7 @@ alignas(page_size) uint8_t bounce[piece_size + page_size];
 
 // From this distance up the pieces are the distance itself and go straight
 // to their destination: each is read before the one above it is written,
-// and a rep movsb's start-up (about as long as copying a hundred bytes)
+// and a rep movsb's start-up (about as long as copying a thousand bytes)
 // then costs less than the second pass of a bounced piece.
 constexpr uint32_t direct_distance = 2048;
 static_assert(direct_distance <= piece_size, "a bounced piece must be at least as long as the distance");
