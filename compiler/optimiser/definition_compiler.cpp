@@ -528,8 +528,11 @@ void Compiler::fetch(uint8_t bytes) {
 // are stored first and loaded again after it. Other cells are stored first.
 void Compiler::store(uint8_t bytes, bool add) {
     Operand a = s.pop(), v = s.pop();
+    // Registers, each holding one cell: loaded again one by one, they take
+    // whatever the store left in their places.
     bool registers = true;
-    for (uint32_t n = 0; n < s.count; ++n) registers = registers && s.cells[n].kind == Operand::reg;
+    for (uint32_t n = 0; n < s.count; ++n)
+        registers = registers && s.cells[n].kind == Operand::reg && s.uses(s.cells[n].r) == 1;
     bool among_stacks = a.kind == Operand::imm && uint32_t(a.v) - platform::stack_arena_base < platform::stack_arena_size;
     if (s.count && (!registers || among_stacks)) s.flush(busy_of(a) | busy_of(v), &a, &v);
     Operand target;
