@@ -1,5 +1,7 @@
 #include "compiler/optimiser/definition_compiler.h"
 
+#include <utility>
+
 #include "compiler/asm/branches.h"
 #include "compiler/asm/emitted_code.h"
 #include "compiler/asm/inline_offsets.h"
@@ -129,6 +131,7 @@ private:
     void forget_loop_registers() { known = {}; }
     void call(uint32_t target);
     void binary(Alu op);
+    bool flag_tested_next() const;
     void multiply();
     void divide(int32_t divisor);
     void compare(Cond c);
@@ -249,9 +252,25 @@ void Compiler::call(uint32_t target) {
     room_known = false;
 }
 
+// The next op is if, while or until, which test the top cell's flag.
+bool Compiler::flag_tested_next() const {
+    return next < count && (ops[next].kind == OpKind::if_ || ops[next].kind == OpKind::while_ ||
+                            ops[next].kind == OpKind::until);
+}
+
 void Compiler::binary(Alu alu) {
     Operand b = s.pop(), a = s.pop();
     if (a.kind == Operand::imm && b.kind == Operand::imm) return s.push(immediate(fold(alu, a.v, b.v)));
+    // `and` by a literal whose result only a test reads: the bits tested in
+    // place.
+    if (alu == Alu::and_ && (a.kind == Operand::imm || b.kind == Operand::imm) && flag_tested_next()) {
+        if (a.kind == Operand::imm) std::swap(a, b);
+        if (a.kind == Operand::abs) into_register(s, a, false, 0);
+        forms::test(a, b.v);
+        fused = true;
+        fused_true = Cond::ne;
+        return;
+    }
     bool commutes = alu != Alu::sub;
     // The cell beneath in memory: changed in place, and the top of memory
     // again.
@@ -305,10 +324,11 @@ void Compiler::divide(int32_t divisor) {
     if (shift) {
         Reg r = into_register(s, a, true, 0);
         Reg t = s.take_register(bit(r), &a);
+        // t: 2^shift - 1 for a negative dividend, else 0 (for 2, its sign
+        // bit alone).
         forms::mov(t, in_reg(r));
-        forms::shift(7, t, 31);
-        if (shift > 1) forms::shift(5, t, uint8_t(32 - shift));
-        else forms::shift(5, t, 31);
+        if (shift > 1) forms::shift(7, t, 31);
+        forms::shift(5, t, uint8_t(32 - shift));
         forms::alu(Alu::add, r, in_reg(t));
         forms::shift(7, r, uint8_t(shift));
         if (divisor < 0) forms::neg(r);
@@ -334,8 +354,7 @@ void Compiler::divide(int32_t divisor) {
 
 void Compiler::compare(Cond c) {
     Operand b = s.pop(), a = s.pop();
-    bool branch = next < count && (ops[next].kind == OpKind::if_ || ops[next].kind == OpKind::while_ ||
-                                   ops[next].kind == OpKind::until);
+    bool branch = flag_tested_next();
     if (a.kind == Operand::imm && b.kind == Operand::imm) return s.push(immediate(holds(c, a.v, b.v) ? -1 : 0));
     Reg flag = eax;
     if (!branch) flag = s.take_register(busy_of(a) | busy_of(b), &a, &b);

@@ -149,6 +149,12 @@ void test(x86::Reg a, x86::Reg b) {
     modrm(code(b), in_reg(a));
 }
 
+void test(const Operand& a, int32_t mask) {
+    emit_byte(0xF7);
+    modrm(0, a);
+    dword(mask);
+}
+
 void xchg(const Operand& m, x86::Reg r) {
     emit_byte(0x87);
     modrm(code(r), m);

@@ -37,6 +37,7 @@ void movzx_low_byte(x86::Reg r);                     // r = its low byte
 void neg(x86::Reg r);
 void not_(x86::Reg r);
 void test(x86::Reg a, x86::Reg b);
+void test(const Operand& a, int32_t mask);  // a register or memory
 void xchg(const Operand& m, x86::Reg r);  // m memory
 
 }  // namespace kalvo::optimiser::forms
