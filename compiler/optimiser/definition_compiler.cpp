@@ -188,6 +188,13 @@ constexpr uint32_t max_pending = 16;
 PendingStore pending[max_pending];
 uint32_t pending_count = 0;
 
+// ! C! +! through the target operand.
+void emit_store(const Operand& target, const Operand& value, uint8_t bytes, bool add) {
+    if (add) forms::alu_to(Alu::add, target, value);
+    else if (bytes == 1) forms::store_byte(target, value);
+    else forms::store(target, value);
+}
+
 // The jumps taken when the address in r lies outside the threads' stacks.
 Patches stack_range_test(Reg r) {
     forms::alu(Alu::cmp, r, immediate(int32_t(platform::stack_arena_base)));
@@ -558,11 +565,7 @@ void Compiler::store(uint8_t bytes, bool add) {
     if (a.kind == Operand::imm) target = forms::at_address(uint32_t(a.v));
     else target = at(into_register(s, a, false, busy_of(v), &v), 0);
     if (v.kind != Operand::imm) into_register(s, v, false, busy_of(target), &target);
-    auto emit = [&] {
-        if (add) forms::alu_to(Alu::add, target, v);
-        else if (bytes == 1) forms::store_byte(target, v);
-        else forms::store(target, v);
-    };
+    auto emit = [&] { emit_store(target, v, bytes, add); };
     if (!s.count || target.kind != Operand::mem) return emit();
     // The address among the threads' stacks only from the address up:
     // the path that tells is out of the way, where control cannot fall
@@ -600,9 +603,7 @@ void Compiler::emit_pending() {
                    immediate(int32_t(platform::stack_arena_base + platform::stack_arena_size)));
         jcc_back(Cond::ae, p.fast);
         p.state.emit_flush_copy();
-        if (p.add) forms::alu_to(Alu::add, p.target, p.value);
-        else if (p.bytes == 1) forms::store_byte(p.target, p.value);
-        else forms::store(p.target, p.value);
+        emit_store(p.target, p.value, p.bytes, p.add);
         p.state.emit_reload_copy();
         x86::jmp(p.cont);
     }

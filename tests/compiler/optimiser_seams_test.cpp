@@ -384,6 +384,20 @@ TEST(OptimiserSeamsBreak, TheBreakKeyStopsLoopsWithCachedCells) {
 // @0+1@ and @0-1@ a byte above and below the first) while the tier keeps
 // them in EBX: by !, C!, W!, +!, -!, *!, (!) and fill, inside do and
 // begin loops and under a local frame.
+// The programs with each name replaced by its address.
+template <size_t P, size_t N>
+std::vector<std::string> with_addresses(const char* const (&programs)[P],
+                                        const std::pair<const char*, uint32_t> (&names)[N]) {
+    std::vector<std::string> out;
+    for (std::string program : programs) {
+        for (const auto& [name, address] : names)
+            for (size_t at; (at = program.find(name)) != std::string::npos;)
+                program.replace(at, std::strlen(name), std::to_string(address));
+        out.push_back(program);
+    }
+    return out;
+}
+
 TEST(OptimiserSeamsStores, StoresIntoStackCellsReadTheSame) {
     const uint32_t first = kalvo::platform::stack_arena_base + kalvo::platform::arena_page +
                            kalvo::param_stack_size - 4;
@@ -416,13 +430,7 @@ TEST(OptimiserSeamsStores, StoresIntoStackCellsReadTheSame) {
         ": q24 0 3 0 do i + 1 @0+1@ W! loop ; q24",
         ": q25 0 0 3 0 do i + 1 @0-1@ ! loop ; q25",
     };
-    std::vector<std::string> programs;
-    for (std::string program : stores) {
-        for (const auto& [name, address] : names)
-            for (size_t at; (at = program.find(name)) != std::string::npos;)
-                program.replace(at, std::strlen(name), std::to_string(address));
-        programs.push_back(program);
-    }
+    std::vector<std::string> programs = with_addresses(stores, names);
     for (const char* setting : settings) expect_same_with_the_tier(programs, setting);
 }
 
@@ -489,15 +497,9 @@ TEST(OptimiserSeamsWholeDefinitions, ProgramsPrintTheSameWithAndWithoutTheTier) 
         ": w49 vv @ 7 vv @ 6 - negate mod + ; w49",
         ": w50 vv @ 1 + 3 vb C! 7 vv @ 5 - mod ; w50",
     };
-    std::vector<std::string> programs;
-    for (std::string program : cases) {
-        // The addresses of the stack's first cell and of the one above it.
-        const std::pair<const char*, uint32_t> names[] = {{"@0@", first}, {"@1@", first - 4}};
-        for (const auto& [name, address] : names)
-            for (size_t at; (at = program.find(name)) != std::string::npos;)
-                program.replace(at, std::strlen(name), std::to_string(address));
-        programs.push_back(program);
-    }
+    // The addresses of the stack's first cell and of the one above it.
+    const std::pair<const char*, uint32_t> names[] = {{"@0@", first}, {"@1@", first - 4}};
+    std::vector<std::string> programs = with_addresses(cases, names);
     for (const char* setting : settings) expect_same_with_the_tier(programs, setting);
 }
 
