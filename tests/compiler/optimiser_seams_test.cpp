@@ -496,6 +496,13 @@ TEST(OptimiserSeamsWholeDefinitions, ProgramsPrintTheSameWithAndWithoutTheTier) 
         ": w48 vv @ dup 1 + 7 vv @ 6 - negate mod + + ; w48",
         ": w49 vv @ 7 vv @ 6 - negate mod + ; w49",
         ": w50 vv @ 1 + 3 vb C! 7 vv @ 5 - mod ; w50",
+        // Ordinary words whose cells are registers but the stack beneath the
+        // definition's start holds too few: their check of the cells fails.
+        ": w51 swap swap ddup ddrop ddrop ; w51",
+        ": w52 drop drop 5 5 tuck ddrop drop ; w52",
+        ": w53 drop 1 2 3 rot ddrop drop ; w53",
+        ": w54 drop 7 8 ddup ddrop ddrop ; w54",
+        ": w55 drop 1 2 3 -rot ddrop drop ; w55",
     };
     // The addresses of the stack's first cell and of the one above it.
     const std::pair<const char*, uint32_t> names[] = {{"@0@", first}, {"@1@", first - 4}};
