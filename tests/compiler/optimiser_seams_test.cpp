@@ -503,6 +503,13 @@ TEST(OptimiserSeamsWholeDefinitions, ProgramsPrintTheSameWithAndWithoutTheTier) 
         ": w53 drop 1 2 3 rot ddrop drop ; w53",
         ": w54 drop 7 8 ddup ddrop ddrop ; w54",
         ": w55 drop 1 2 3 -rot ddrop drop ; w55",
+        // A cell held twice in one register (dup), one of its places stored
+        // into through a computed address among the stacks.
+        ": w56 vv @ dup 99 @0@ vv @ 5 - + ! ; w56",
+        ": w57 vv @ dup 99 @1@ vv @ 5 - + ! ; w57",
+        ": w58 vv @ dup 7 @0@ vv @ 5 - + +! ; w58",
+        ": w59 vv @ dup 1 @0@ vv @ 5 - + C! ; w59",
+        ": w60 vv @ dup 99 @0@ vv @ 5 - + ! + ; w60",
     };
     // The addresses of the stack's first cell and of the one above it.
     const std::pair<const char*, uint32_t> names[] = {{"@0@", first}, {"@1@", first - 4}};
