@@ -168,7 +168,14 @@ private:
     void label() {
         room_known = false;
         last_call_end = 0;
+        anchor_depth();
     }
+    // The cells that exist for certain: those pushed, less those popped,
+    // since the last point where the depth was last known to be at least
+    // 0 (the definition's start, a call, a place where control meets).
+    int32_t anchor = 0;
+    int32_t proven_depth() const { return (anchor - (s.esi_moved + s.canonical_offset())) / 4; }
+    void anchor_depth() { anchor = s.esi_moved + s.canonical_offset(); }
 };
 
 Compiler Compiler::snapshot;
@@ -243,7 +250,8 @@ void Compiler::ensure_index() {
 // makes its tail jump as in the default code.
 void Compiler::call(uint32_t target) {
     static const uint32_t mod_word = run_time_word("mod");
-    if (target == mod_word && s.count >= 2 && loops == 0 && next != count) return modulo(target);
+    if (target == mod_word && s.count >= 2 && proven_depth() >= 2 && loops == 0 && next != count)
+        return modulo(target);
     s.flush();
     emitted_code_forgotten();
     bool last = next == count;
@@ -257,6 +265,7 @@ void Compiler::call(uint32_t target) {
     emitted_code_forgotten();
     forget_loop_registers();
     room_known = false;
+    anchor_depth();
 }
 
 // The next op is if, while or until, which test the top cell's flag.
@@ -401,8 +410,11 @@ void Compiler::unary(bool negate) {
 // are called.
 void Compiler::stack_word(OpKind k, uint32_t target) {
     uint32_t needs = k == OpKind::ddup || k == OpKind::tuck ? 2 : k == OpKind::rot || k == OpKind::minus_rot ? 3 : 0;
-    if (k == OpKind::ddup && s.count < 2) return ddup_checked(target);
-    if (needs && s.count < needs) return call(target);
+    // The cells they take must be among those pushed here (the stack
+    // beneath the definition may hold fewer), else their checks are made.
+    bool present = s.count >= needs && proven_depth() >= int32_t(needs);
+    if (k == OpKind::ddup && !present) return ddup_checked(target);
+    if (needs && !present) return call(target);
     if (k == OpKind::ddup) room_check(target, 2);
     if (k == OpKind::tuck) room_check(target, 1);
     switch (k) {
