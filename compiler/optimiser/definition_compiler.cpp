@@ -1106,8 +1106,11 @@ void Compiler::plan_layouts() {
         case OpKind::index: take(0, 1); break;
         case OpKind::binary:
         case OpKind::multiply:
-        case OpKind::compare:
-        case OpKind::nip: take(2, 1); break;
+        case OpKind::compare: take(2, 1); break;
+        case OpKind::nip:
+            take(1, 1);
+            depth -= 1;
+            break;
         case OpKind::divide: take(2, 1); break;
         case OpKind::negate:
         case OpKind::invert:
@@ -1115,11 +1118,12 @@ void Compiler::plan_layouts() {
         case OpKind::element:
         case OpKind::byte_element: take(1, 1); break;
         case OpKind::dup: take(1, 2); break;
-        case OpKind::drop: take(1, 0); break;
+        // Cells dropped are not read: they count as reached only when read.
+        case OpKind::drop: depth -= 1; break;
         case OpKind::swap: take(2, 2); break;
         case OpKind::over: take(2, 3); break;
         case OpKind::ddup: take(2, 4); break;
-        case OpKind::ddrop:
+        case OpKind::ddrop: depth -= 2; break;
         case OpKind::store:
         case OpKind::plus_store: take(2, 0); break;
         case OpKind::rot:
