@@ -531,6 +531,18 @@ TEST(OptimiserSeamsStores, DISABLED_AnElementOfAFullStackOverflowsWhereTheDefaul
                               settings[0]);
 }
 
+// Pushes past the stack's last cell whose cells are consumed before
+// anything stores them: the default code faults on the guard page ("Stack
+// -> overflow", "Calls: interpret"); the compiler of whole definitions
+// keeps the cells in registers, makes no push, and the definition returns
+// with the stack it found. Enable this once the tier makes such pushes
+// fault or the difference is listed among its deviations.
+TEST(OptimiserSeamsWholeDefinitions, DISABLED_PushesPastTheStacksEndFaultWhereTheDefaultCodeDoes) {
+    expect_same_with_the_tier({": t1 5 6 7 rot ddrop drop ; : t1b 0 1 2 3 4 5 6 7 8 9 10 11 12 13 t1 ; t1b",
+                               ": t2 1 2 3 + + drop ; : t2b 0 1 2 3 4 5 6 7 8 9 10 11 12 13 t2 ; t2b"},
+                              settings[0]);
+}
+
 class OptimiserSeams : public ::testing::TestWithParam<int> {};
 
 TEST_P(OptimiserSeams, HandWrittenCasesPrintTheSameWithAndWithoutTheTier) {
