@@ -503,6 +503,8 @@ TEST(OptimiserSeamsWholeDefinitions, ProgramsPrintTheSameWithAndWithoutTheTier) 
         ": w53 drop 1 2 3 rot ddrop drop ; w53",
         ": w54 drop 7 8 ddup ddrop ddrop ; w54",
         ": w55 drop 1 2 3 -rot ddrop drop ; w55",
+        ": w61 drop 7 3 mod 1 + ; w61",
+        ": w62 drop 7 vv @ 2 - mod 1 + ; w62",
         // A cell held twice in one register (dup), one of its places stored
         // into through a computed address among the stacks.
         ": w56 vv @ dup 99 @0@ vv @ 5 - + ! ; w56",
