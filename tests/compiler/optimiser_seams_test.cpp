@@ -537,8 +537,8 @@ TEST(OptimiserSeamsStores, DISABLED_AnElementOfAFullStackOverflowsWhereTheDefaul
 // anything stores them: the default code faults on the guard page ("Stack
 // -> overflow", "Calls: interpret"); the compiler of whole definitions
 // keeps the cells in registers, makes no push, and the definition returns
-// with the stack it found. Enable this once the tier makes such pushes
-// fault or the difference is listed among its deviations.
+// with the stack it found. docs/optimiser.md lists this among the tier's
+// deviations (with ?safe off the compiled code does not check the room).
 TEST(OptimiserSeamsWholeDefinitions, DISABLED_PushesPastTheStacksEndFaultWhereTheDefaultCodeDoes) {
     expect_same_with_the_tier({": t1 5 6 7 rot ddrop drop ; : t1b 0 1 2 3 4 5 6 7 8 9 10 11 12 13 t1 ; t1b",
                                ": t2 1 2 3 + + drop ; : t2b 0 1 2 3 4 5 6 7 8 9 10 11 12 13 t2 ; t2b"},
