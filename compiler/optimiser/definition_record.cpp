@@ -3,6 +3,7 @@
 #include "compiler/asm/arithmetic.h"
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/control_support.h"
+#include "dictionary/builtin_words.h"
 #include "compiler/optimiser/element_access.h"
 #include "compiler/optimiser/optimiser_parts.h"
 #include "kernel/builtin_variables.h"
@@ -110,12 +111,16 @@ Op child_op(uint32_t code) {
     return o;
 }
 
+
+// A word this edition lacks matches none (no word's code is 0).
+uint32_t code_of(const char* name) { return builtin_index(name) < 0 ? 0 : run_time_word(name); }
+
 }  // namespace
 
 void record_install() {
-    for (Known& k : known) k.code = run_time_word(k.name);
-    for (Known& k : ordinary) k.code = k.op.target = run_time_word(k.name);
-    for (uint32_t n = 0; n < 5; ++n) index_codes[n] = run_time_word(index_names[n]);
+    for (Known& k : known) k.code = code_of(k.name);
+    for (Known& k : ordinary) k.code = k.op.target = code_of(k.name);
+    for (uint32_t n = 0; n < 5; ++n) index_codes[n] = code_of(index_names[n]);
 }
 
 void record_token_done() { here_after_token = code_here_address(); }
