@@ -1,6 +1,5 @@
 // The optimising tier's compiler of whole definitions: at `;`, a definition
-// that holds a loop and whose every word the record knows
-// (definition_record.h) is compiled again from the record, with the stack
+// whose every word the record knows (definition_record.h) is compiled again from the record, with the stack
 // kept in registers between the points where anything can see it
 // (virtual_stack.h). docs/optimiser.md, item 15.
 #pragma once

@@ -67,13 +67,46 @@ inline int32_t fold(Alu op, int32_t a, int32_t b) {
 inline bool is_memory(const Operand& a) { return a.kind == Operand::mem || a.kind == Operand::abs; }
 inline bool at_esi(const Operand& a) { return a.kind == Operand::mem && a.r == psp; }
 
+// What a straight-line op does to the stack: the cells it takes, the cells
+// it pushes, and how many of those it takes it reads (drop reads none).
+struct StackEffect {
+    int32_t takes = 0, pushes = 0, reads = 0;
+};
+
+// False for the ops whose effect is not a fixed one: calls, control, exit.
+inline bool stack_effect(OpKind k, StackEffect& e) {
+    switch (k) {
+    case OpKind::literal:
+    case OpKind::variable:
+    case OpKind::index: e = {0, 1, 0}; return true;
+    case OpKind::binary:
+    case OpKind::multiply:
+    case OpKind::divide:
+    case OpKind::compare: e = {2, 1, 2}; return true;
+    case OpKind::negate:
+    case OpKind::invert:
+    case OpKind::fetch:
+    case OpKind::element:
+    case OpKind::byte_element: e = {1, 1, 1}; return true;
+    case OpKind::dup: e = {1, 2, 1}; return true;
+    case OpKind::drop: e = {1, 0, 0}; return true;
+    case OpKind::swap: e = {2, 2, 2}; return true;
+    case OpKind::over: e = {2, 3, 2}; return true;
+    case OpKind::nip: e = {2, 1, 1}; return true;
+    case OpKind::ddup: e = {2, 4, 2}; return true;
+    case OpKind::ddrop: e = {2, 0, 0}; return true;
+    case OpKind::store:
+    case OpKind::plus_store: e = {2, 0, 2}; return true;
+    case OpKind::rot:
+    case OpKind::minus_rot: e = {3, 3, 3}; return true;
+    case OpKind::tuck: e = {2, 3, 2}; return true;
+    default: return false;
+    }
+}
+
 // What ECX and EDX hold where control meets.
 struct Known {
     bool frame = false, index = false;
-};
-
-struct Patches {
-    Patch below, above;
 };
 
 enum class Open : uint8_t { do_, if_, else_, begin, while_ };

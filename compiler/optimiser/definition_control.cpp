@@ -162,7 +162,6 @@ void Compiler::structure_begin() {
     st.kind = Open::begin;
     st.k = k;
     st.at = code_here_address();
-    st.known = known;
 }
 
 void Compiler::structure_repeat() {
@@ -242,34 +241,16 @@ bool Compiler::body_keeps_depth(uint32_t& deepest) const {
         case OpKind::loop:
             deepest = uint32_t(most);
             return depth == 0 && open_ifs == 0;
-        case OpKind::literal:
-        case OpKind::dup:
-        case OpKind::over:
-        case OpKind::variable: ++depth; break;
         case OpKind::index:
             if (uint32_t(o.value) >= loops) return false;
             check(1);
             ++depth;
             break;
-        case OpKind::ddup: check(2); depth += 2; break;
-        case OpKind::tuck: check(1); ++depth; break;
-        case OpKind::binary:
-        case OpKind::multiply:
-        case OpKind::divide:
-        case OpKind::compare:
-        case OpKind::drop:
-        case OpKind::nip: --depth; break;
-        case OpKind::ddrop:
-        case OpKind::store:
-        case OpKind::plus_store: depth -= 2; break;
-        case OpKind::negate:
-        case OpKind::invert:
-        case OpKind::swap:
-        case OpKind::rot:
-        case OpKind::minus_rot:
-        case OpKind::fetch:
-        case OpKind::element:
-        case OpKind::byte_element: break;
+        case OpKind::ddup:
+        case OpKind::tuck:
+            check(o.kind == OpKind::ddup ? 2 : 1);
+            depth += o.kind == OpKind::ddup ? 2 : 1;
+            break;
         case OpKind::if_:
             if (open_ifs == 16) return false;
             --depth;
@@ -306,7 +287,11 @@ bool Compiler::body_keeps_depth(uint32_t& deepest) const {
             --depth;
             if (!open_ifs || has_else[open_ifs - 1] || depth != saved[--open_ifs]) return false;
             break;
-        default: return false;
+        default: {
+            StackEffect e;
+            if (!stack_effect(o.kind, e)) return false;
+            depth += e.pushes - e.takes;
+        }
         }
         if (depth < -64) return false;
     }

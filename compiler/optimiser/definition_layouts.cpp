@@ -23,10 +23,12 @@ void Compiler::plan_layouts() {
         bool has_else;
     };
     Open stack[64];
-    uint32_t open = 0, loops_open = 0;
+    uint32_t open = 0;
     int32_t depth = 0, below = 0;  // below: cells beneath the start reached
-    auto take = [&](int32_t takes, int32_t pushes) {
-        if (takes - depth > below) below = takes - depth;
+    // Cells dropped are not read: those beneath the start count as
+    // reached only when read.
+    auto take = [&](int32_t takes, int32_t pushes, int32_t reads) {
+        if (reads - depth > below) below = reads - depth;
         depth += pushes - takes;
     };
     // After a call (or an unbalanced structure) the depth is counted again
@@ -48,45 +50,16 @@ void Compiler::plan_layouts() {
     for (uint32_t k = 0; k < count; ++k) {
         const Op& o = ops[k];
         switch (o.kind) {
-        case OpKind::literal:
-        case OpKind::variable:
-        case OpKind::index: take(0, 1); break;
-        case OpKind::binary:
-        case OpKind::multiply:
-        case OpKind::compare: take(2, 1); break;
-        case OpKind::nip:
-            take(1, 1);
-            depth -= 1;
-            break;
-        case OpKind::divide: take(2, 1); break;
-        case OpKind::negate:
-        case OpKind::invert:
-        case OpKind::fetch:
-        case OpKind::element:
-        case OpKind::byte_element: take(1, 1); break;
-        case OpKind::dup: take(1, 2); break;
-        // Cells dropped are not read: they count as reached only when read.
-        case OpKind::drop: depth -= 1; break;
-        case OpKind::swap: take(2, 2); break;
-        case OpKind::over: take(2, 3); break;
-        case OpKind::ddup: take(2, 4); break;
-        case OpKind::ddrop: depth -= 2; break;
-        case OpKind::store:
-        case OpKind::plus_store: take(2, 0); break;
-        case OpKind::rot:
-        case OpKind::minus_rot: take(3, 3); break;
-        case OpKind::tuck: take(2, 3); break;
         case OpKind::call:
         case OpKind::exit: unknown(); break;
         case OpKind::do_:
-            take(2, 0);
-            ++loops_open;
+            take(2, 0, 2);
             opened(k);
             break;
         case OpKind::begin: opened(k); break;
         case OpKind::if_:
         case OpKind::while_:
-            take(1, 0);
+            take(1, 0, 1);
             opened(k);
             break;
         case OpKind::else_: {
@@ -105,9 +78,8 @@ void Compiler::plan_layouts() {
         }
         case OpKind::loop:
         case OpKind::plus_loop: {
-            if (o.kind == OpKind::plus_loop) take(1, 0);
+            if (o.kind == OpKind::plus_loop) take(1, 0, 1);
             Open st = stack[--open];
-            --loops_open;
             closed(st, depth == st.depth);
             if (depth != st.depth) unknown();
             break;
@@ -124,11 +96,15 @@ void Compiler::plan_layouts() {
         }
         case OpKind::until:
         case OpKind::again: {
-            if (o.kind == OpKind::until) take(1, 0);
+            if (o.kind == OpKind::until) take(1, 0, 1);
             Open b = stack[--open];
             closed(b, depth == b.depth);
             if (depth != b.depth) unknown();
             break;
+        }
+        default: {
+            StackEffect e;
+            if (stack_effect(o.kind, e)) take(e.takes, e.pushes, e.reads);
         }
         }
     }

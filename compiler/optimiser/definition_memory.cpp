@@ -14,6 +14,10 @@ uint32_t pending_count = 0;
 
 namespace {
 
+struct Patches {
+    Patch below, above;
+};
+
 // ! C! +! through the target operand.
 void emit_store(const Operand& target, const Operand& value, uint8_t bytes, bool add) {
     if (add) forms::alu_to(Alu::add, target, value);

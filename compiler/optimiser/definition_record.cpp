@@ -77,7 +77,6 @@ void add(const Op& o) {
         return;
     }
     r.ops[r.count++] = o;
-    if (o.kind == OpKind::do_ || o.kind == OpKind::begin) r.has_loop = true;
 }
 
 // Whatever the recorded code could not follow: the switches that add
@@ -128,7 +127,6 @@ void record_token_done() { here_after_token = code_here_address(); }
 void record_definition_opened() {
     here_after_token = code_here_address();
     definition_record.count = 0;
-    definition_record.has_loop = false;
     definition_record.valid = conditions_hold();
 }
 

@@ -3,9 +3,9 @@
 // While a definition is compiled, the default forms (and the tier's own
 // forms at each emission point) are emitted as usual; alongside, each word
 // and number is noted here as an operation. At `;`, when every operation is
-// one that the whole-definition compiler knows and the definition holds a
-// loop, its code is compiled again from the record, the stack kept in
-// registers between the points where anything can see it.
+// one that the whole-definition compiler knows, the code is compiled again
+// from the record, the stack kept in registers between the points where
+// anything can see it.
 #pragma once
 #include <cstdint>
 
@@ -70,7 +70,6 @@ struct DefinitionRecord {
     Op ops[max_recorded_ops];
     uint32_t count = 0;
     bool valid = false;
-    bool has_loop = false;
 };
 
 extern DefinitionRecord definition_record;
