@@ -4,7 +4,6 @@
 #include "compiler/asm/branches.h"
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/optimiser/definition_compiler_parts.h"
-#include "compiler/control_support.h"
 #include "compiler/optimiser/magic_divisor.h"
 #include "kernel/machine.h"
 #include "kernel/running_thread.h"

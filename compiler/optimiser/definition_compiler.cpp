@@ -5,7 +5,6 @@
 #include "compiler/asm/emitted_code.h"
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/codegen.h"
-#include "compiler/control_support.h"
 #include "compiler/definition_state.h"
 #include "compiler/exit_list.h"
 #include "compiler/optimiser/definition_compiler_parts.h"
@@ -57,8 +56,7 @@ void Compiler::ensure_index() {
 // keep no register; but the definition's last word stays a call, which `;`
 // makes its tail jump as in the default code.
 void Compiler::call(uint32_t target) {
-    static const uint32_t mod_word = run_time_word("mod");
-    if (target == mod_word && s.count >= 2 && proven_depth() >= 2 && loops == 0 && next != count)
+    if (target == mod_code() && s.count >= 2 && proven_depth() >= 2 && loops == 0 && next != count)
         return modulo(target);
     s.flush();
     emitted_code_forgotten();

@@ -62,6 +62,7 @@ Known known[] = {
 
 const char* index_names[] = {"i", "j", "k", "l", "m"};
 uint32_t index_codes[5];
+uint32_t mod_word = 0;
 
 // The ordinary stack words, which check their cells (and the room for what
 // they push) in every mode.
@@ -120,7 +121,10 @@ void record_install() {
     for (Known& k : known) k.code = code_of(k.name);
     for (Known& k : ordinary) k.code = k.op.target = code_of(k.name);
     for (uint32_t n = 0; n < 5; ++n) index_codes[n] = code_of(index_names[n]);
+    mod_word = code_of("mod");
 }
+
+uint32_t mod_code() { return mod_word; }
 
 void record_token_done() { here_after_token = code_here_address(); }
 

@@ -81,5 +81,7 @@ void record_number(int32_t value);
 void record_unknown();
 void record_token_done();
 void record_install();
+// The code of the built-in mod, which a call op may name.
+uint32_t mod_code();
 
 }  // namespace kalvo::optimiser

@@ -19,8 +19,6 @@ namespace {
 bool installed = false;
 bool whole_definitions = true;
 
-void forget_emitted_code();
-
 // The newest call compiled in line, where it starts and ends.
 struct InlineCall {
     uint32_t start, end, target;
@@ -34,7 +32,7 @@ InlineCall last_call = {0, 0, 0};
 // end of the code compiled in line.
 void definition_closing() {
     if (whole_definitions && optimiser::tier_active() && optimiser::compile_whole_definition()) {
-        forget_emitted_code();
+        optimiser::emitted_code_forgotten();
         return;
     }
     if (last_call.end == 0 || last_call.end != code_here_address() || !optimiser::tier_active()) return;
@@ -50,22 +48,9 @@ void branch_target() {
     optimiser::begin_reached();
 }
 
-// What the tier's forms at each emission point know of the code before
-// HERE, forgotten.
-void forget_emitted_code() {
-    last_call = {0, 0, 0};
-    optimiser::forget_frame();
-    optimiser::cells_reset();
-    optimiser::loops_reset();
-    optimiser::comparisons_reset();
-    optimiser::swaps_reset();
-    optimiser::pushes_reset();
-    optimiser::top_reset();
-}
-
 void definition_opened() {
     optimiser::record_definition_opened();
-    forget_emitted_code();
+    optimiser::emitted_code_forgotten();
 }
 
 }  // namespace
@@ -100,7 +85,16 @@ void code_unknown() {
 
 void inline_call_made(uint32_t start, uint32_t target) { last_call = {start, code_here_address(), target}; }
 
-void emitted_code_forgotten() { forget_emitted_code(); }
+void emitted_code_forgotten() {
+    last_call = {0, 0, 0};
+    forget_frame();
+    cells_reset();
+    loops_reset();
+    comparisons_reset();
+    swaps_reset();
+    pushes_reset();
+    top_reset();
+}
 
 }  // namespace optimiser
 
