@@ -62,6 +62,7 @@ void Compiler::multiply() {
     if (b.kind == Operand::imm) {
         Reg r;
         if (a.kind == Operand::reg && s.uses(a.r) == 0 && s.writable(a.r)) r = a.r;
+        else if (index_in_place(s, a, 0)) r = edx;
         else r = s.take_register(busy_of(a), &a);
         forms::imul(r, a, b.v);
         return s.push(in_reg(r));

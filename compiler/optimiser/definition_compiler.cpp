@@ -48,6 +48,7 @@ void Compiler::ensure_index() {
     }
     forms::mov(edx, at(ecx, int32_t(layout::index)));
     known.index = true;
+    s.edx_value = false;
 }
 
 // A call, on the stack as the default code leaves it. The ordinary words
@@ -76,6 +77,7 @@ void Compiler::call(uint32_t target) {
 
 void Compiler::op(const Op& o) {
     sync_index();
+    s.edx_value = s.loop_registers && !known.index;
     // The definition's last word, when it is an ordinary word (whose check
     // can fail), stays its call, which `;` makes the tail jump: a report
     // from it names the same calls as the default code's.

@@ -188,6 +188,7 @@ private:
     void end_loop(bool plus);
     void exit_definition();
     void label() {
+        s.edx_value = false;  // what ECX and EDX hold is set anew here
         room_known = false;
         last_call_end = 0;
         anchor_depth();
@@ -200,8 +201,8 @@ private:
     void anchor_depth() { anchor = s.esi_moved + s.canonical_offset(); }
 };
 
-// Stores whose test of the address's range continues out of the way
-// (Compiler::store): kept apart from the compiler's state, which a loop
+// Stores and fetches whose test of the address's range continues out of
+// the way (Compiler::store, Compiler::fetch): kept apart from the compiler's state, which a loop
 // compiled twice takes back.
 struct PendingStore {
     Patch from{0, Width::rel32};
@@ -210,6 +211,8 @@ struct PendingStore {
     Operand target, value;
     uint8_t bytes = 4;
     bool add = false;
+    bool fetch = false;  // a fetch: the cells written, then back to it
+    Reg scratch = eax;
 };
 constexpr uint32_t max_pending = 16;
 extern PendingStore pending[max_pending];

@@ -1,6 +1,7 @@
 // The whole-definition compiler's fetches, stores and elements
 // (definition_compiler_parts.h): the cells beneath a fetch written to their
-// places, a store among the stacks seen through the stored cells.
+// places where the address may reach them, a store among the stacks seen
+// through the stored cells.
 #include "compiler/asm/arithmetic.h"
 #include "compiler/asm/branches.h"
 #include "compiler/buffer/code_buffer.h"
@@ -35,17 +36,36 @@ Patches stack_range_test(Reg r) {
 
 }  // namespace
 
+// A fetch may read any cell of the stack, as the default code keeps it in
+// memory: the cells beneath it are written to their places first, once.
+// Through a computed address, that is done only when the address lies
+// among the threads' stacks (which no word's address reaches), by a path
+// out of the way that writes them and comes back to the fetch.
 void Compiler::fetch(uint8_t bytes) {
     Operand a = s.pop();
-    if (s.count) s.write_through(a);
     Operand cell = a;
     Reg r;
     if (a.kind == Operand::imm) {
+        bool among_stacks = uint32_t(a.v) - platform::stack_arena_base < platform::stack_arena_size;
+        if (s.count && among_stacks) s.write_through(a);
         r = s.take_register(0);
         cell = forms::at_address(uint32_t(a.v));
     } else {
         r = into_register(s, a, true, 0);
         cell = at(r, 0);
+        Reg scratch;
+        bool aside = s.count && !s.all_written() && pending_count < max_pending && s.scratch_for(bit(r), scratch);
+        if (s.count && !aside) s.write_through(a);
+        if (aside) {
+            PendingStore& p = pending[pending_count++];
+            forms::alu(Alu::cmp, r, immediate(int32_t(platform::stack_arena_base)));
+            p.from = jcc_forward(Cond::ae, Width::rel32);
+            p.fast = code_here_address();
+            p.state = s;
+            p.target = in_reg(r);
+            p.fetch = true;
+            p.scratch = scratch;
+        }
     }
     if (bytes == 1) forms::movzx_byte(r, cell);
     else forms::mov(r, cell);
@@ -98,6 +118,7 @@ void Compiler::store(uint8_t bytes, bool add) {
     p.value = v;
     p.bytes = bytes;
     p.add = add;
+    p.fetch = false;
 }
 
 void Compiler::emit_pending() {
@@ -107,6 +128,11 @@ void Compiler::emit_pending() {
         forms::alu(Alu::cmp, p.target.r,
                    immediate(int32_t(platform::stack_arena_base + platform::stack_arena_size)));
         jcc_back(Cond::ae, p.fast);
+        if (p.fetch) {
+            p.state.emit_write_through_copy(p.scratch);
+            x86::jmp(p.fast);
+            continue;
+        }
         p.state.emit_flush_copy();
         emit_store(p.target, p.value, p.bytes, p.add);
         p.state.emit_reload_copy();

@@ -7,6 +7,8 @@ using namespace x86;
 
 constexpr Reg pool[] = {eax, ebx, ecx, edx};
 
+bool is_memory_operand(const Operand& c) { return c.kind == Operand::mem || c.kind == Operand::abs; }
+
 void move_with_esi(Operand* a, int32_t moved) {
     if (a && a->kind == Operand::mem && a->r == psp) a->v -= moved;
 }
@@ -69,7 +71,10 @@ bool VirtualStack::allocatable(Reg r) const {
     return !(loop_registers && r == ecx);
 }
 
-bool VirtualStack::writable(Reg r) const { return allocatable(r) && !(loop_registers && r == edx); }
+// EDX holds the index unless it was taken for a value of its own.
+bool VirtualStack::writable(Reg r) const {
+    return allocatable(r) && !(loop_registers && r == edx && !index_taken && !edx_value);
+}
 
 uint32_t VirtualStack::uses(Reg r) const {
     uint32_t n = 0;
@@ -138,6 +143,42 @@ void VirtualStack::write_through(Operand& a) {
             forms::store(slot, c);
         }
         written[k] = true;
+    }
+}
+
+bool VirtualStack::all_written() const {
+    for (uint32_t k = 0; k < count; ++k)
+        if (!written[k]) return false;
+    return true;
+}
+
+bool VirtualStack::scratch_for(uint32_t busy, Reg& scratch) const {
+    bool needed = false;
+    for (uint32_t k = 0; k < count; ++k) {
+        busy |= busy_of(cells[k]);
+        needed = needed || (!written[k] && is_memory_operand(cells[k]));
+    }
+    scratch = eax;
+    if (!needed) return true;
+    for (Reg candidate : pool)
+        if (writable(candidate) && !(busy & bit(candidate))) {
+            scratch = candidate;
+            return true;
+        }
+    return false;
+}
+
+void VirtualStack::emit_write_through_copy(Reg scratch) const {
+    for (uint32_t k = 0; k < count; ++k) {
+        if (written[k]) continue;
+        const Operand& c = cells[k];
+        Operand slot = forms::at(psp, top_offset - int32_t(4 * (k + 1)));
+        if (is_memory_operand(c)) {
+            forms::mov(scratch, c);
+            forms::store(slot, forms::in_reg(scratch));
+        } else {
+            forms::store(slot, c);
+        }
     }
 }
 
@@ -236,8 +277,18 @@ void VirtualStack::normalize(uint32_t k) {
     set_layout(k);
 }
 
+bool index_in_place(VirtualStack& s, const Operand& a, uint32_t busy) {
+    Reg free;
+    if (a.kind != Operand::reg || a.r != edx || !s.loop_registers || s.uses(edx) || (busy & bit(edx)) ||
+        s.free_register(busy | bit(edx), free))
+        return false;
+    s.index_taken = true;
+    return true;
+}
+
 Reg into_register(VirtualStack& s, Operand& a, bool writable, uint32_t busy, Operand* other) {
     if (a.kind == Operand::reg && (!writable || (s.uses(a.r) == 0 && s.writable(a.r)))) return a.r;
+    if (writable && index_in_place(s, a, busy)) return edx;
     Reg r = s.take_register(busy | busy_of(a), &a, other);
     forms::mov(r, a);
     a = forms::in_reg(r);

@@ -30,6 +30,9 @@ struct VirtualStack {
     // cell is the index; the index is then loaded again from its frame
     // where it is next needed.
     mutable bool index_taken = false;
+    // Set by the compiler at each op: EDX was taken before and not loaded
+    // with the index since, so a cell in it may be changed in place.
+    bool edx_value = false;
 
     // Whether r may hold a pushed cell (not the loop's frame); whether a
     // cell in r may be changed in place (not the loop's index either).
@@ -78,10 +81,22 @@ struct VirtualStack {
     // flight `a` kept. Where a cell in memory has no register free to
     // pass through, the cells are flushed instead.
     void write_through(Operand& a);
+    // The same stores out of the way, the record unchanged (a fetch's path
+    // for an address among the threads' stacks), with `scratch` for the
+    // memory operands; scratch_for() finds one that neither a cell nor
+    // `busy` holds, false when the cells need one and none is free.
+    bool scratch_for(uint32_t busy, x86::Reg& scratch) const;
+    void emit_write_through_copy(x86::Reg scratch) const;
+    bool all_written() const;
 };
 
 uint32_t bit(x86::Reg r);
 uint32_t busy_of(const Operand& a);
+// A do loop's index in EDX that no other cell holds, with no other
+// register free: EDX is taken for the value made from it (the index loaded
+// again from its frame where next needed) rather than a cell stored to
+// free another register.
+bool index_in_place(VirtualStack& s, const Operand& a, uint32_t busy);
 // A register holding the operand: its own where it is a register that no
 // cell uses and that may be written (when `writable`), else a new one.
 x86::Reg into_register(VirtualStack& s, Operand& a, bool writable, uint32_t busy, Operand* other = nullptr);

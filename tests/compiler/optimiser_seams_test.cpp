@@ -512,6 +512,14 @@ TEST(OptimiserSeamsWholeDefinitions, ProgramsPrintTheSameWithAndWithoutTheTier) 
         ": w58 vv @ dup 7 @0@ vv @ 5 - + +! ; w58",
         ": w59 vv @ dup 1 @0@ vv @ 5 - + C! ; w59",
         ": w60 vv @ dup 99 @0@ vv @ 5 - + ! + ; w60",
+        // Fetches through computed addresses of cells pushed here and not
+        // yet stored: their values written before the fetch reads them.
+        ": w63 11 22 @0@ vv @ 5 - + @ + + ; w63",
+        ": w64 vv @ 5 - 11 22 rot @0@ + @ + + ; w64",
+        ": w65 vv @ 5 - 11 22 rot @1@ + C@ + + ; w65",
+        ": w66 0 7 4 0 do i vv @ 5 - * @1@ + @ + loop + ; w66",
+        ": w67 0 3 0 do 7 i 100 * vv @ 5 - * @1@ + @ + + loop ; w67",
+        ": w68 0 3 0 do 7 i vv @ 5 - * @1@ + @ + loop + + + ; w68",
     };
     // The addresses of the stack's first cell and of the one above it.
     const std::pair<const char*, uint32_t> names[] = {{"@0@", first}, {"@1@", first - 4}};
