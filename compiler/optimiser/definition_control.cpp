@@ -123,7 +123,8 @@ void Compiler::restore_known(Known target) {
 
 void Compiler::structure_else() {
     Structure& st = open[open_count - 1];
-    s.normalize(st.k);
+    uint32_t k_then = merge_layout[next - 1];
+    s.normalize(k_then);
     restore_known(st.known);
     Patch over = jmp_forward();
     patch(st.jump, code_here_address());
@@ -133,6 +134,7 @@ void Compiler::structure_else() {
     reachable = true;
     known = st.known;
     s.set_layout(st.k);
+    st.k = k_then;
     label();
 }
 

@@ -7,7 +7,8 @@
 
 namespace kalvo::optimiser::whole {
 
-// The layout of each structure's meeting points (VirtualStack::normalize):
+// The layout of each structure's meeting points (VirtualStack::normalize;
+// an if's else holds the layout where its parts meet at `then`):
 // its top cells stay in registers where the depth is known from the
 // definition's start through the whole structure (no call, each branch
 // and each pass leaving it as deep as it found it), as many as exist there
@@ -21,6 +22,8 @@ void Compiler::plan_layouts() {
         bool clean;
         int32_t first_depth;  // else: the depth at the end of the first part
         bool has_else;
+        uint32_t else_op;
+        int32_t below;        // the cells beneath the start reached at the opening
     };
     Open stack[64];
     uint32_t open = 0;
@@ -41,7 +44,7 @@ void Compiler::plan_layouts() {
     auto opened = [&](uint32_t k) {
         int32_t cap = 2;
         int32_t exists = depth + below;
-        stack[open++] = {k, depth, exists < cap ? exists : cap, true, 0, false};
+        stack[open++] = {k, depth, exists < cap ? exists : cap, true, 0, false, 0, below};
     };
     auto closed = [&](const Open& o, bool balanced) {
         merge_layout[o.op] = uint8_t(o.clean && balanced && o.exists > 0 ? o.exists : 0);
@@ -66,14 +69,25 @@ void Compiler::plan_layouts() {
             Open& st = stack[open - 1];
             st.first_depth = depth;
             st.has_else = true;
+            st.else_op = k;
             depth = st.depth;
             break;
         }
         case OpKind::then: {
             Open st = stack[--open];
-            bool balanced = depth == (st.has_else ? st.first_depth : st.depth) && depth == st.depth;
+            bool agree = depth == (st.has_else ? st.first_depth : st.depth);
+            bool balanced = agree && depth == st.depth;
             closed(st, balanced);
-            if (!balanced) unknown();
+            if (st.has_else) merge_layout[st.else_op] = merge_layout[st.op];
+            // Both parts changing the depth alike: the layout at the jump
+            // stands for the else part's start, the meeting at `then` has
+            // the cells that exist there (as certain as at the opening).
+            if (agree && !balanced && st.has_else && st.clean) {
+                int32_t exists = depth + st.below;
+                merge_layout[st.op] = uint8_t(st.exists > 0 ? st.exists : 0);
+                merge_layout[st.else_op] = uint8_t(exists <= 0 ? 0 : exists < 2 ? exists : 2);
+            }
+            if (!agree || (!balanced && !st.has_else)) unknown();
             break;
         }
         case OpKind::loop:

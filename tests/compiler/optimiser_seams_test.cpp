@@ -520,6 +520,16 @@ TEST(OptimiserSeamsWholeDefinitions, ProgramsPrintTheSameWithAndWithoutTheTier) 
         ": w66 0 7 4 0 do i vv @ 5 - * @1@ + @ + loop + ; w66",
         ": w67 0 3 0 do 7 i 100 * vv @ 5 - * @1@ + @ + + loop ; w67",
         ": w68 0 3 0 do 7 i vv @ 5 - * @1@ + @ + loop + + + ; w68",
+        // An if whose two parts change the depth alike: one layout at its
+        // jump, another where the parts meet.
+        ": w70 0 10 0 do i 7 and i 3 and ddup > if + else - then + loop ; w70",
+        ": w71 5 vv @ 5 = if 1 2 else 3 4 then + + ; w71",
+        ": w72 0 6 0 do i dup 2 mod if 3 else dup 1 and if 5 else 7 then then * + loop ; w72",
+        ": w73 vv @ 5 = if drop drop 1 else ddrop 2 then ; 8 9 w73",
+        ": w74 if + else drop then ; 1 2 3 w74 4 5 0 w74",
+        ": w75 0 4 0 do i i 1 + vv @ i + 6 > if swap drop else drop then + loop ; w75",
+        ": w76 vv @ 4 > if 1 2 3 else 4 5 6 then rot - + ; w76",
+        ": w77 0 8 0 do i 3 and if i else i 1 + dup * then + loop ; w77",
     };
     // The addresses of the stack's first cell and of the one above it.
     const std::pair<const char*, uint32_t> names[] = {{"@0@", first}, {"@1@", first - 4}};
