@@ -35,6 +35,7 @@ void Compiler::ensure_index() {
     sync_index();
     ensure_frame();
     if (known.index) return;
+    ++index_reads;
     if (s.uses(edx)) {
         // A cell held in EDX moves to another register first.
         Reg r;
@@ -57,6 +58,7 @@ void Compiler::ensure_index() {
 // keep no register; but the definition's last word stays a call, which `;`
 // makes its tail jump as in the default code.
 void Compiler::call(uint32_t target) {
+    ++index_reads;
     if (target == mod_code() && s.count >= 2 && proven_depth() >= 2 && loops == 0 && next != count)
         return modulo(target);
     s.flush();

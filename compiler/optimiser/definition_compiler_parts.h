@@ -125,6 +125,7 @@ struct Structure {
     bool twice = false, first_copy = false;
     Patch checked{0, Width::rel32};
     Patch join{0, Width::rel32};
+    uint32_t reads = 0;    // do: Compiler::index_reads at the body's start
 };
 
 class Compiler {
@@ -145,6 +146,10 @@ private:
     bool fused = false;
     Cond fused_true = Cond::e;  // the flags' condition under which the compare holds
     uint32_t last_call_end = 0, last_call_target = 0;
+    // Counts the places that may read the innermost index from its frame
+    // (a load of EDX from it, a call, an exit): a loop whose body has none
+    // keeps its index in EDX alone between passes.
+    uint32_t index_reads = 0;
 
     void op(const Op& o);
     void ensure_frame();

@@ -37,6 +37,10 @@ void Compiler::room_check(uint32_t target, uint32_t grows, const Op* replay, uin
     }
     Patch fine = jcc_forward(Cond::a, Width::rel32);
     s.emit_flush_copy();
+    // The words called read the index from the frame, which a loop that
+    // keeps it in EDX alone has not stored.
+    if (s.loop_registers && known.index && !s.index_taken)
+        forms::store(at(ecx, int32_t(layout::index)), in_reg(edx));
     if (!replay) x86::call(target);
     // A check for several pushes at once: they are made one by one, each
     // index word checking for itself; the last fails.
@@ -219,6 +223,7 @@ void Compiler::do_loop() {
     }
     st.k = merge_layout[next - 1];
     s.normalize(st.k);
+    st.reads = index_reads;
     if (twice) {
         st.twice = st.first_copy = true;
         unchecked_copy = true;
@@ -301,9 +306,11 @@ bool Compiler::body_keeps_depth(uint32_t& deepest) const {
 }
 
 // The index stepped in EDX and stored into the frame on every pass, so that
-// whatever leaves the loop finds the frame as the run-time words leave it;
-// at its end rt_enddo, given an index one below the limit, closes the
-// frame. A +loop first makes rt_+enddo's check of its step: where the body
+// whatever leaves the loop finds the frame as the run-time words leave it
+// (unless nothing in a loop's body may read it there: no call, no exit,
+// no load of EDX from the frame; the frame then holds the index only when
+// the loop ends); at its end rt_enddo, given an index one below the limit,
+// closes the frame. A +loop first makes rt_+enddo's check of its step: where the body
 // took more cells than the stack held, the run-time word runs and raises
 // its error.
 void Compiler::end_loop(bool plus) {
@@ -322,13 +329,14 @@ void Compiler::end_loop(bool plus) {
         patch(fine, code_here_address());
         s.normalize(st.k);
     }
+    bool unseen = !plus && known.index && !s.index_taken && index_reads == st.reads;
     ensure_index();
     if (step == 1) {
         emit_byte(0x42);  // inc edx
     } else {
         forms::alu(Alu::add, edx, immediate(step));
     }
-    forms::store(at(ecx, int32_t(layout::index)), in_reg(edx));
+    if (!unseen) forms::store(at(ecx, int32_t(layout::index)), in_reg(edx));
     forms::alu(Alu::cmp, edx, at(ecx, int32_t(layout::limit)));
     jcc_back(step >= 0 ? Cond::l : Cond::g, st.body);
     s.flush();
@@ -362,6 +370,7 @@ void Compiler::end_loop(bool plus) {
 }
 
 void Compiler::exit_definition() {
+    ++index_reads;
     s.flush();
     exit_list_check_room();
     exit_list_add(jmp_forward().at - sys.CodeBase);
