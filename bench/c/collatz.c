@@ -1,4 +1,4 @@
-/* The total number of Collatz steps of 1 .. 99999. */
+/* Five times the total number of Collatz steps of 1 .. 99999. */
 #include <stdint.h>
 #include <stdio.h>
 
@@ -14,7 +14,8 @@ static int32_t clen(int32_t n) {
 
 int main(void) {
     int32_t total = 0;
-    for (int32_t i = 1; i < 100000; ++i) total += clen(i);
+    for (int32_t r = 0; r < 5; ++r)
+        for (int32_t i = 1; i < 100000; ++i) total += clen(i);
     printf("%d\n", total);
     return 0;
 }

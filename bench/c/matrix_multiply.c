@@ -1,5 +1,5 @@
 /* Integer matrix multiply: two 100 x 100 matrices of small values, their
-   product computed 10 times, then the sum of the product's cells. */
+   product computed 50 times, then the sum of the product's cells. */
 #include <stdint.h>
 #include <stdio.h>
 
@@ -20,7 +20,7 @@ int main(void) {
             ma[j * 100 + i] = (j + i) % 10;
             mb[j * 100 + i] = (j * i) % 7;
         }
-    for (int32_t n = 0; n < 10; ++n) multiply();
+    for (int32_t n = 0; n < 50; ++n) multiply();
     int32_t total = 0;
     for (int32_t i = 0; i < 10000; ++i) total += mc[i];
     printf("%d\n", total);

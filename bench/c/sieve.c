@@ -1,5 +1,5 @@
 /* The byte sieve of Eratosthenes over 8190 flags (odd numbers 3 .. 16383),
-   run 1000 times; the count of primes it finds. */
+   run 5000 times; the count of primes it finds. */
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -20,7 +20,7 @@ static int32_t sieve(void) {
 
 int main(void) {
     int32_t count = 0;
-    for (int32_t r = 0; r < 1000; ++r) count = sieve();
+    for (int32_t r = 0; r < 5000; ++r) count = sieve();
     printf("%d\n", count);
     return 0;
 }

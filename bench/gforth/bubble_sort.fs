@@ -1,6 +1,6 @@
 \ Bubble sort of 4000 cells filled from a small congruential generator
-\ (values below 65537, so that 32-bit and 64-bit cells agree); a weighted
-\ checksum of the sorted cells.
+\ (values below 65537, so that 32-bit and 64-bit cells agree), five times
+\ over (filled afresh each time); a weighted checksum of the sorted cells.
 create data 4000 cells allot
 : at ( i -- addr ) cells data + ;
 variable seed
@@ -8,4 +8,5 @@ variable seed
 : fill-cells ( -- ) 12345 seed ! 4000 0 do random i at ! loop ;
 : bubble ( -- ) 4000 1 do 4000 i - 0 do i at @ i 1 + at @ 2dup > if i at ! i 1 + at ! else 2drop then loop loop ;
 : checksum ( -- n ) 0 4000 0 do i at @ i 1 + * + 16777215 and loop ;
-fill-cells bubble checksum . cr bye
+: sorts ( -- ) 5 0 do fill-cells bubble loop ;
+sorts checksum . cr bye

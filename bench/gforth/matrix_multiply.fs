@@ -1,5 +1,5 @@
 \ Integer matrix multiply: two 100 x 100 matrices of small values, their
-\ product computed 10 times, then the sum of the product's cells.
+\ product computed 50 times, then the sum of the product's cells.
 create ma 10000 cells allot
 create mb 10000 cells allot
 create mc 10000 cells allot
@@ -8,5 +8,5 @@ create mc 10000 cells allot
 \ c is j and x is i; after it r is j and c is i.
 : multiply ( -- ) 100 0 do 100 0 do 0 100 0 do k 100 * i + cells ma + @ i 100 * j + cells mb + @ * + loop j 100 * i + cells mc + ! loop loop ;
 : total ( -- n ) 0 10000 0 do i cells mc + @ + loop ;
-: bench ( -- n ) init 10 0 do multiply loop total ;
+: bench ( -- n ) init 50 0 do multiply loop total ;
 bench . cr bye

@@ -1,5 +1,5 @@
 \ Integer matrix multiply: two 100 x 100 matrices of small values, their
-\ product computed 10 times, then the sum of the product's cells.
+\ product computed 50 times, then the sum of the product's cells.
 : array ( n -- ) build> allot drop does> ( i -- addr ) swap 4 * + ;
 10000 array ma
 10000 array mb
@@ -9,6 +9,6 @@
 \ c is j and x is i; after it r is j and c is i.
 : multiply ( -- ) 100 0 do 100 0 do 0 100 0 do k 100 * i + ma @ i 100 * j + mb @ * + loop j 100 * i + mc ! loop loop ;
 : total ( -- n ) 0 10000 0 do i mc @ + loop ;
-: bench ( -- n ) init 10 0 do multiply loop total ;
+: bench ( -- n ) init 50 0 do multiply loop total ;
 bench .
 (bye)
