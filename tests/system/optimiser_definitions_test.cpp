@@ -193,12 +193,15 @@ private:
     // A rule of a table that fits here: its loops around it, its cells
     // above `floor` and, for a statement, room for what it leaves.
     template <size_t n>
+    // Where the stack has come above max_depth or below the floor, a
+    // statement that does not make that worse: those that take and leave
+    // nothing always qualify, so the search ends.
     const Rule& choose(const Rule (&rules)[n], int floor, bool statement) {
+        int may_take = std::max(0, depth - floor), most = std::max(max_depth, depth);
         for (;;) {
             const Rule& rule = rules[size_t(pick(0, int(n) - 1))];
             if (rule.loops > loops) continue;
-            if (!statement || (rule.takes <= depth - floor && depth - rule.takes + rule.leaves <= max_depth))
-                return rule;
+            if (!statement || (rule.takes <= may_take && depth - rule.takes + rule.leaves <= most)) return rule;
         }
     }
 
