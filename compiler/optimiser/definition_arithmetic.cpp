@@ -46,6 +46,15 @@ void Compiler::binary(Alu alu) {
         a = b;
         b = t;
     }
+    // A literal added to a register that must keep its value (the loop's
+    // index, a cell held twice): one lea into another register.
+    if ((alu == Alu::add || alu == Alu::sub) && a.kind == Operand::reg && b.kind == Operand::imm &&
+        !(s.uses(a.r) == 0 && s.writable(a.r)) && !index_in_place(s, a, 0)) {
+        Reg r = s.take_register(busy_of(a), &a);
+        uint32_t d = alu == Alu::add ? uint32_t(b.v) : 0u - uint32_t(b.v);
+        forms::lea(r, a.r, int32_t(d));
+        return s.push(in_reg(r));
+    }
     Reg r = into_register(s, a, true, busy_of(b), &b);
     forms::alu(alu, r, b);
     s.push(in_reg(r));

@@ -116,6 +116,7 @@ struct Structure {
     uint32_t at = 0;       // do: after rt_do's call; begin: its start; do: body in `body`
     uint32_t body = 0;
     Patch jump{0, Width::rel32};  // if, else, while: the forward jump
+    Patch skip{0, Width::rel32};  // else: the if's jump to the else part
     Known known;           // if, while: at the jump; else: at the end of the first part
     uint32_t k = 0;        // the layout where its branches meet (VirtualStack::normalize)
     bool reachable = true; // else: whether the first part's end is reached

@@ -4,6 +4,7 @@
 #include "compiler/asm/branches.h"
 #include "compiler/buffer/code_buffer.h"
 #include "compiler/optimiser/definition_compiler_parts.h"
+#include "compiler/optimiser/optimiser_parts.h"
 #include "compiler/asm/inline_offsets.h"
 #include "compiler/codegen.h"
 #include "compiler/control_support.h"
@@ -132,6 +133,7 @@ void Compiler::structure_else() {
     restore_known(st.known);
     Patch over = jmp_forward();
     patch(st.jump, code_here_address());
+    st.skip = st.jump;
     st.kind = Open::else_;
     st.jump = over;
     st.reachable = reachable;
@@ -146,7 +148,15 @@ void Compiler::structure_then() {
     Structure& st = open[--open_count];
     s.normalize(st.k);
     restore_known(st.known);
-    patch(st.jump, code_here_address());
+    if (st.kind == Open::else_ && code_here_address() == st.jump.at + 4) {
+        // An else part that made no code: the jump over it goes, and the
+        // if's jump comes here.
+        retract_code_to(st.jump.at - 1);
+        emitted_code_forgotten();
+        patch(st.skip, code_here_address());
+    } else {
+        patch(st.jump, code_here_address());
+    }
     bool other = st.kind == Open::else_ ? st.reachable : true;
     if (reachable && other) known = {known.frame && st.known.frame, known.index && st.known.index};
     else if (!reachable) known = st.known;

@@ -530,6 +530,15 @@ TEST(OptimiserSeamsWholeDefinitions, ProgramsPrintTheSameWithAndWithoutTheTier) 
         ": w75 0 4 0 do i i 1 + vv @ i + 6 > if swap drop else drop then + loop ; w75",
         ": w76 vv @ 4 > if 1 2 3 else 4 5 6 then rot - + ; w76",
         ": w77 0 8 0 do i 3 and if i else i 1 + dup * then + loop ; w77",
+        // Else parts that make no code (their jump over them taken back),
+        // one after a store whose path out of the way comes back to its end.
+        ": w81 0 6 0 do i i 3 mod ddup > if + + else ddrop then loop ; w81",
+        ": w82 0 4 0 do i dup 1 and if dup i va ! else then + loop 1 va @ 3 va @ + + ; w82",
+        ": w83 vv @ 1 vv @ 4 > if swap else then - ; w83",
+        // A literal added to or taken from a register that keeps its value.
+        ": w78 0 5 1 do i 1 - i 3 - * + i -2147483648 - xor loop ; w78",
+        ": w79 vv @ dup 3 - swap 7 - * ; w79",
+        ": w80 vv @ dup -2147483648 - over 1 + + + ; w80",
     };
     // The addresses of the stack's first cell and of the one above it.
     const std::pair<const char*, uint32_t> names[] = {{"@0@", first}, {"@1@", first - 4}};
