@@ -23,11 +23,13 @@ CheckedInLine::CheckedInLine()
 
 void CheckedInLine::to_slow(x86::Cond fails) { slow[slow_count++] = x86::jcc_forward(fails, x86::Width::rel8); }
 
-void CheckedInLine::slow_path(x86::Cond passes, uint32_t called) {
-    word = called;
+void CheckedInLine::slow_path(x86::Cond passes, uint32_t called) { slow_path(passes, &called, 1); }
+
+void CheckedInLine::slow_path(x86::Cond passes, const uint32_t* words, uint32_t count) {
+    word = words[count - 1];
     fast = x86::jcc_forward(passes, x86::Width::rel8);
     for (uint32_t n = 0; n < slow_count; ++n) x86::patch(slow[n], code_here_address());
-    x86::call(word);
+    for (uint32_t n = 0; n < count; ++n) x86::call(words[n]);
     if (known) load_frame();
     if (known && index) load_index();
     if (cell_after >= 0) x86::mov(cell_reg, x86::dword_at(x86::psp, cell_after));

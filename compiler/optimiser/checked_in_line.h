@@ -30,6 +30,9 @@ public:
     // The last check's jump to the fast path (taken when all is well); then
     // the slow path, the call of word.
     void slow_path(x86::Cond passes, uint32_t word);
+    // The same with the calls of several words one after the other (a
+    // sequence of words made at once); the last is the one noted.
+    void slow_path(x86::Cond passes, const uint32_t* words, uint32_t count);
     // After the body: the jumps patched, the frame register's state set
     // (unknown when the body calls), the index register's (kept only when
     // the body keeps EDX), the call noted for `;`.

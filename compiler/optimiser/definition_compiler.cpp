@@ -64,7 +64,11 @@ void Compiler::call(uint32_t target) {
     s.flush();
     emitted_code_forgotten();
     bool last = next == count;
-    if (last || !inline_ordinary_word(target)) {
+    if (next + 2 < count && ops[next].kind == OpKind::call && ops[next + 1].kind == OpKind::call &&
+        inline_r_r_execute(target, ops[next].target, ops[next + 1].target)) {
+        next += 2;
+        last_call_end = 0;
+    } else if (last || !inline_ordinary_word(target)) {
         x86::call(target);
         last_call_end = code_here_address();
         last_call_target = target;

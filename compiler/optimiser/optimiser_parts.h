@@ -35,6 +35,8 @@ bool call_in_line(uint32_t target);
 // The ordinary stack words in line (ordinary_words.cpp).
 void ordinary_words_install();
 bool inline_ordinary_word(uint32_t target);
+// Three calls made at once when they are r r execute.
+bool inline_r_r_execute(uint32_t first, uint32_t second, uint32_t third);
 
 // Calls of a user's child (child_calls.cpp).
 bool inline_child_call(uint32_t target);

@@ -1,5 +1,6 @@
 // The ordinary stack words ddup, tuck, rot, -rot and dswap, the
-// second-stack words >r, r and r>, execute, mod and /mod, in line in the optimising tier. An
+// second-stack words >r, r and r>, execute, mod and /mod, in line in the
+// optimising tier (and `r r execute` at once). An
 // ordinary word checks its cells and, when it leaves more than it took,
 // the room after its push, in every mode; the tier makes the same tests in
 // line (the depth in bytes from the running thread's stack top, the
@@ -124,6 +125,27 @@ void compile_from_r(uint32_t word, bool pop) {
     code.done();
 }
 
+uint32_t to_r_code = 0, r_fetch_code = 0, r_from_code = 0, execute_code = 0, mod_code = 0, slash_mod_code = 0;
+
+// r r execute ( -- x ) R( x -- x ), x called: r's checks made once for
+// both (a cell on the second stack, room for two pushes), execute's cell
+// the one just pushed; the second push is the cell called. Where a check
+// fails, the three words are called one by one and fail where they fail.
+void compile_r_r_execute() {
+    CheckedInLine code;
+    second_stack_check(code, 1);
+    mov(ebx, dword_at_address(running_param_top_address()));
+    alu(Alu::sub, ebx, psp);
+    alu(Alu::cmp, ebx, int32_t(param_stack_size - 3 * cell_size));
+    const uint32_t words[] = {r_fetch_code, r_fetch_code, execute_code};
+    code.slow_path(Cond::be, words, 3);
+    mov(eax, dword_at(edx, 0));
+    sub(psp, 4);
+    mov(dword_at(psp), eax);
+    call_reg(eax);
+    code.done(true);
+}
+
 // execute ( xt -- ): a cell, then the call of xt, whose return address is
 // the one that execute's jump leaves it.
 void compile_execute(uint32_t word) {
@@ -164,8 +186,6 @@ void compile_division(uint32_t word, bool quotient) {
     code.done();
 }
 
-uint32_t to_r_code = 0, r_fetch_code = 0, r_from_code = 0, execute_code = 0, mod_code = 0, slash_mod_code = 0;
-
 struct OrdinaryWord {
     const char* name;
     uint32_t takes;
@@ -205,6 +225,12 @@ void ordinary_words_install() {
     execute_code = run_time_word("execute");
     mod_code = run_time_word("mod");
     slash_mod_code = run_time_word("/mod");
+}
+
+bool inline_r_r_execute(uint32_t first, uint32_t second, uint32_t third) {
+    if (first != r_fetch_code || second != r_fetch_code || third != execute_code) return false;
+    compile_r_r_execute();
+    return true;
 }
 
 bool inline_ordinary_word(uint32_t target) {

@@ -535,6 +535,14 @@ TEST(OptimiserSeamsWholeDefinitions, ProgramsPrintTheSameWithAndWithoutTheTier) 
         ": w81 0 6 0 do i i 3 mod ddup > if + + else ddrop then loop ; w81",
         ": w82 0 4 0 do i dup 1 and if dup i va ! else then + loop 1 va @ 3 va @ + + ; w82",
         ": w83 vv @ 1 vv @ 4 > if swap else then - ; w83",
+        // r r execute made at once: an empty second stack, room for one
+        // push of the two, a callee that fails, room for both.
+        ": w84 r r execute 1 + ; 5 w84",
+        "variable vx ' drop vx ! : w85 vx @ >r 5 r r execute 1 + r> drop ; w85",
+        ": w86b drop vv @ 5 - 7 swap / ; variable vy ' w86b vy ! : w86 vy @ >r r r execute 1 + r> drop ; w86",
+        ": w87 vx @ >r 1 2 3 4 5 6 7 8 9 10 11 12 13 14 r r execute 1 + r> drop ; w87",
+        ": w88 vx @ >r 1 2 3 4 5 6 7 8 9 10 11 12 13 r r execute 1 + r> drop ; w88",
+        ": w89 vx @ >r 1 2 3 4 5 6 7 8 9 10 11 12 r r execute r r execute + r> drop ; w89",
         // A literal added to or taken from a register that keeps its value.
         ": w78 0 5 1 do i 1 - i 3 - * + i -2147483648 - xor loop ; w78",
         ": w79 vv @ dup 3 - swap 7 - * ; w79",
