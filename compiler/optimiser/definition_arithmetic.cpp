@@ -73,6 +73,23 @@ void Compiler::multiply() {
         if (a.kind == Operand::reg && s.uses(a.r) == 0 && s.writable(a.r)) r = a.r;
         else if (index_in_place(s, a, 0)) r = edx;
         else r = s.take_register(busy_of(a), &a);
+        // By 2, 3, 5 or 9: one lea (a literal added next folded into it),
+        // quicker than a multiply.
+        uint8_t shift = b.v == 2 ? 0 : b.v == 3 ? 1 : b.v == 5 ? 2 : b.v == 9 ? 3 : 4;
+        if (shift < 4) {
+            if (a.kind != Operand::reg) {
+                forms::mov(r, a);
+                a = in_reg(r);
+            }
+            int32_t disp = 0;
+            if (next + 1 < count && ops[next].kind == OpKind::literal && ops[next + 1].kind == OpKind::binary &&
+                Alu(ops[next + 1].alu) == Alu::add) {
+                disp = ops[next].value;
+                next += 2;
+            }
+            forms::lea_scaled(r, a.r, a.r, shift, disp);
+            return s.push(in_reg(r));
+        }
         forms::imul(r, a, b.v);
         return s.push(in_reg(r));
     }

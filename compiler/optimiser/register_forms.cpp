@@ -106,6 +106,17 @@ void lea(x86::Reg dst, x86::Reg base, int32_t disp) {
     modrm(code(dst), at(base, disp));
 }
 
+void lea_scaled(x86::Reg dst, x86::Reg base, x86::Reg index, uint8_t scale_shift, int32_t disp) {
+    emit_byte(0x8D);
+    bool none = disp == 0 && base != x86::Reg::ebp, small = disp >= -128 && disp <= 127;
+    uint8_t mod = none ? 0x00 : small ? 0x40 : 0x80;
+    emit_byte(uint8_t(mod | (code(dst) << 3) | 0x04));
+    emit_byte(uint8_t((scale_shift << 6) | (code(index) << 3) | code(base)));
+    if (none) return;
+    if (small) emit_byte(uint8_t(disp));
+    else dword(disp);
+}
+
 void shift(uint8_t kind, x86::Reg r, uint8_t count) {
     if (count == 1) {
         emit_byte(0xD1);

@@ -29,6 +29,8 @@ void alu_to(x86::Alu op, const Operand& dst, const Operand& src);  // dst memory
 void imul(x86::Reg dst, const Operand& src);
 void imul(x86::Reg dst, const Operand& src, int32_t factor);
 void lea(x86::Reg dst, x86::Reg base, int32_t disp);
+// lea dst, [base + index << scale_shift + disp]; index not ESP.
+void lea_scaled(x86::Reg dst, x86::Reg base, x86::Reg index, uint8_t scale_shift, int32_t disp);
 // shl 4, shr 5, sar 7 by count (1..31)
 void shift(uint8_t kind, x86::Reg r, uint8_t count);
 void movzx_byte(x86::Reg dst, const Operand& src);  // src memory

@@ -543,6 +543,11 @@ TEST(OptimiserSeamsWholeDefinitions, ProgramsPrintTheSameWithAndWithoutTheTier) 
         ": w87 vx @ >r 1 2 3 4 5 6 7 8 9 10 11 12 13 14 r r execute 1 + r> drop ; w87",
         ": w88 vx @ >r 1 2 3 4 5 6 7 8 9 10 11 12 13 r r execute 1 + r> drop ; w88",
         ": w89 vx @ >r 1 2 3 4 5 6 7 8 9 10 11 12 r r execute r r execute + r> drop ; w89",
+        // Multiplications by 2, 3, 5 and 9 as lea, a literal added next
+        // folded in.
+        ": w90 vv @ 3 * vv @ 5 * vv @ 9 * vv @ 2 * + + + ; w90",
+        ": w91 vv @ 3 * 1 + vv @ negate 5 * -7 + vv @ 9 * 2147483647 + vv @ 2 * 4 - ; w91",
+        ": w92 0 6 0 do i 9 * 3 + + i 5 * + loop 1 va @ 3 * 1 + ; w92",
         // A literal added to or taken from a register that keeps its value.
         ": w78 0 5 1 do i 1 - i 3 - * + i -2147483648 - xor loop ; w78",
         ": w79 vv @ dup 3 - swap 7 - * ; w79",
