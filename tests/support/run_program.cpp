@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -47,10 +48,20 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     close(in[0]);
     close(out[1]);
     close(err[1]);
-    if (!input.empty()) (void)!write(in[1], input.data(), input.size());
-    close(in[1]);
+    // The input goes in as the program takes it, between reads of its
+    // output: a program that answers before it has read all of a long
+    // input would otherwise fill its output pipe while the input waits.
+    signal(SIGPIPE, SIG_IGN);
+    size_t written = 0;
+    int in_fd = in[1];
+    if (input.empty()) {
+        close(in_fd);
+        in_fd = -1;
+    } else {
+        fcntl(in_fd, F_SETFL, fcntl(in_fd, F_GETFL) | O_NONBLOCK);
+    }
     ProgramRun run;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
     int open_fds = 2;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(setup.limit_ms);
     auto left_ms = [&] {
@@ -61,13 +72,21 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     while (open_fds > 0) {
         bool may_break = setup.break_after_ms >= 0 && !run.break_sent;
         int wait_ms = may_break && setup.break_after_ms < left_ms() ? setup.break_after_ms : left_ms();
-        int ready = poll(fds, 2, wait_ms);
+        int ready = poll(fds, 3, wait_ms);
         if (ready == 0 && may_break && left_ms() > 0) {
             kill(pid, SIGINT);
             run.break_sent = true;
             continue;
         }
         if (ready <= 0) break;
+        if (fds[2].fd >= 0 && fds[2].revents) {
+            ssize_t n = write(fds[2].fd, input.data() + written, input.size() - written);
+            if (n > 0) written += size_t(n);
+            if ((n < 0 && errno != EAGAIN) || written == input.size()) {
+                close(fds[2].fd);
+                fds[2].fd = -1;
+            }
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             char buf[4096];

@@ -50,6 +50,18 @@ TEST(ScriptBreak, EachBreakStopsItsOwnLine) {
     EXPECT_GT(r.output.find("(0) 7 . 7\n"), second);
 }
 
+// More input than a pipe holds, answered line by line: the script is
+// taken as the program reads it while its output is read.
+TEST(PipedScript, AScriptLongerThanAPipeHoldsRunsToItsEnd) {
+    std::string script;
+    for (int n = 0; n < 12000; ++n) script += std::to_string(n) + " 1 + .\n";
+    ASSERT_GT(script.size(), 65536u);
+    auto r = run(script);
+    ASSERT_FALSE(r.timed_out) << r.output.substr(0, 200);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("(0) 11999 1 + . 12000\n"), std::string::npos) << r.output.substr(r.output.size() - 200);
+}
+
 TEST(PipedScript, TheLastLineRunsWithoutALineFeed) {
     auto r = run("3 4 + .");
     EXPECT_EQ(r.status, 0);
