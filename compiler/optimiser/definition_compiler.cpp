@@ -142,7 +142,7 @@ void Compiler::run() {
         op(o);
     }
     s.flush();
-    bool ends_with_call = last_call_end == code_here_address();
+    bool ends_with_call = last_call_end == code_here_address() && !returns;
     if (pending_count && ends_with_call && exit_list_count() == 0) {
         // The tail jump that `;` would make, made here, so that the paths
         // out of the way can follow it.

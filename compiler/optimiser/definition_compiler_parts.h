@@ -151,6 +151,7 @@ private:
     // (a load of EDX from it, a call, an exit): a loop whose body has none
     // keeps its index in EDX alone between passes.
     uint32_t index_reads = 0;
+    bool returns = false;  // an exit made its own return
 
     void op(const Op& o);
     void ensure_frame();

@@ -379,11 +379,19 @@ void Compiler::end_loop(bool plus) {
     label();
 }
 
+// Outside do loops the epilogue is a return alone (no local frame, no
+// automatic words here), which the exit makes itself; `;` is told that
+// the definition has an exit (no tail jump), as the exit list tells it.
 void Compiler::exit_definition() {
     ++index_reads;
     s.flush();
-    exit_list_check_room();
-    exit_list_add(jmp_forward().at - sys.CodeBase);
+    if (loops == 0) {
+        x86::ret();
+        returns = true;
+    } else {
+        exit_list_check_room();
+        exit_list_add(jmp_forward().at - sys.CodeBase);
+    }
     emit_pending();
     reachable = false;
     last_call_end = 0;

@@ -543,6 +543,11 @@ TEST(OptimiserSeamsWholeDefinitions, ProgramsPrintTheSameWithAndWithoutTheTier) 
         ": w87 vx @ >r 1 2 3 4 5 6 7 8 9 10 11 12 13 14 r r execute 1 + r> drop ; w87",
         ": w88 vx @ >r 1 2 3 4 5 6 7 8 9 10 11 12 13 r r execute 1 + r> drop ; w88",
         ": w89 vx @ >r 1 2 3 4 5 6 7 8 9 10 11 12 r r execute r r execute + r> drop ; w89",
+        // An exit outside loops returns at once; the definition's last call
+        // stays a call, so a report from it names the definition.
+        ": w93b vv @ 5 - 7 swap / ; : w93 dup 0 = if exit then drop w93b ; 0 w93 1 w93",
+        ": w94 begin dup 3 > if exit then 1 + again ; 0 w94",
+        ": w95 0 4 0 do i 2 = if i + exit then i + loop ; w95 0 3 0 do w95 + loop",
         // Multiplications by 2, 3, 5 and 9 as lea, a literal added next
         // folded in.
         ": w90 vv @ 3 * vv @ 5 * vv @ 9 * vv @ 2 * + + + ; w90",
