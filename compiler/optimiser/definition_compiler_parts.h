@@ -220,6 +220,7 @@ struct PendingStore {
     bool add = false;
     bool fetch = false;  // a fetch: the cells written, then back to it
     Reg scratch = eax;
+    bool park = false;   // no scratch free: a register parked meanwhile
 };
 constexpr uint32_t max_pending = 16;
 extern PendingStore pending[max_pending];

@@ -54,7 +54,8 @@ void Compiler::fetch(uint8_t bytes) {
         r = into_register(s, a, true, 0);
         cell = at(r, 0);
         Reg scratch;
-        bool aside = s.count && !s.all_written() && pending_count < max_pending && s.scratch_for(bit(r), scratch);
+        bool aside = s.count && !s.all_written() && pending_count < max_pending;
+        bool park = aside && !s.scratch_for(bit(r), scratch);
         if (s.count && !aside) s.write_through(a);
         if (aside) {
             PendingStore& p = pending[pending_count++];
@@ -65,6 +66,7 @@ void Compiler::fetch(uint8_t bytes) {
             p.target = in_reg(r);
             p.fetch = true;
             p.scratch = scratch;
+            p.park = park;
         }
     }
     if (bytes == 1) forms::movzx_byte(r, cell);
@@ -129,7 +131,7 @@ void Compiler::emit_pending() {
                    immediate(int32_t(platform::stack_arena_base + platform::stack_arena_size)));
         jcc_back(Cond::ae, p.fast);
         if (p.fetch) {
-            p.state.emit_write_through_copy(p.scratch);
+            p.state.emit_write_through_copy(p.scratch, p.park);
             x86::jmp(p.fast);
             continue;
         }

@@ -168,12 +168,19 @@ bool VirtualStack::scratch_for(uint32_t busy, Reg& scratch) const {
     return false;
 }
 
-void VirtualStack::emit_write_through_copy(Reg scratch) const {
+void VirtualStack::emit_write_through_copy(Reg scratch, bool park) const {
     for (uint32_t k = 0; k < count; ++k) {
         if (written[k]) continue;
         const Operand& c = cells[k];
         Operand slot = forms::at(psp, top_offset - int32_t(4 * (k + 1)));
-        if (is_memory_operand(c)) {
+        if (is_memory_operand(c) && park) {
+            // No register free: one in use parked in the slot meanwhile
+            // and exchanged back (this path is out of the way).
+            Reg p = c.kind == Operand::mem && c.r == eax ? ebx : eax;
+            forms::store(slot, forms::in_reg(p));
+            forms::mov(p, c);
+            forms::xchg(slot, p);
+        } else if (is_memory_operand(c)) {
             forms::mov(scratch, c);
             forms::store(slot, forms::in_reg(scratch));
         } else {

@@ -84,9 +84,10 @@ struct VirtualStack {
     // The same stores out of the way, the record unchanged (a fetch's path
     // for an address among the threads' stacks), with `scratch` for the
     // memory operands; scratch_for() finds one that neither a cell nor
-    // `busy` holds, false when the cells need one and none is free.
+    // `busy` holds, false when the cells need one and none is free (the
+    // copy then parks a register in use: `park`).
     bool scratch_for(uint32_t busy, x86::Reg& scratch) const;
-    void emit_write_through_copy(x86::Reg scratch) const;
+    void emit_write_through_copy(x86::Reg scratch, bool park) const;
     bool all_written() const;
 };
 

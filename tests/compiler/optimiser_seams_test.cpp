@@ -521,6 +521,7 @@ TEST(OptimiserSeamsWholeDefinitions, ProgramsPrintTheSameWithAndWithoutTheTier) 
         ": w67 0 3 0 do 7 i 100 * vv @ 5 - * @1@ + @ + + loop ; w67",
         ": w68 0 3 0 do 7 i vv @ 5 - * @1@ + @ + loop + + + ; w68",
         ": w69 5 vv vv @ 5 - @1@ + @ - ; w69",
+        ": w96 0 2 0 do 3 0 do j i @1@ vv @ 5 - + @ 3 * + + + loop loop ; w96",
         // An if whose two parts change the depth alike: one layout at its
         // jump, another where the parts meet.
         ": w70 0 10 0 do i 7 and i 3 and ddup > if + else - then + loop ; w70",
