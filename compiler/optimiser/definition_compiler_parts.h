@@ -64,7 +64,7 @@ inline int32_t fold(Alu op, int32_t a, int32_t b) {
     }
 }
 
-inline bool is_memory(const Operand& a) { return a.kind == Operand::mem || a.kind == Operand::abs; }
+using forms::is_memory;
 inline bool at_esi(const Operand& a) { return a.kind == Operand::mem && a.r == psp; }
 
 // What a straight-line op does to the stack: the cells it takes, the cells

@@ -90,14 +90,6 @@ void Compiler::plan_layouts() {
             if (!agree || (!balanced && !st.has_else)) unknown();
             break;
         }
-        case OpKind::loop:
-        case OpKind::plus_loop: {
-            if (o.kind == OpKind::plus_loop) take(1, 0, 1);
-            Open st = stack[--open];
-            closed(st, depth == st.depth);
-            if (depth != st.depth) unknown();
-            break;
-        }
         case OpKind::repeat: {
             Open w = stack[--open];
             Open b = stack[--open];
@@ -108,12 +100,16 @@ void Compiler::plan_layouts() {
             if (!balanced) unknown();
             break;
         }
+        // The loops that close where they jump back: +loop takes its step,
+        // until its flag.
+        case OpKind::loop:
+        case OpKind::plus_loop:
         case OpKind::until:
         case OpKind::again: {
-            if (o.kind == OpKind::until) take(1, 0, 1);
-            Open b = stack[--open];
-            closed(b, depth == b.depth);
-            if (depth != b.depth) unknown();
+            if (o.kind == OpKind::plus_loop || o.kind == OpKind::until) take(1, 0, 1);
+            Open st = stack[--open];
+            closed(st, depth == st.depth);
+            if (depth != st.depth) unknown();
             break;
         }
         default: {

@@ -91,6 +91,15 @@ void second_stack_check(CheckedInLine& code, uint32_t cells) {
     }
 }
 
+// The last check, the parameter stack's room for `pushes` more cells (EBX
+// the depth in bytes), then the slow path's calls of `words`.
+void param_room_check(CheckedInLine& code, uint32_t pushes, const uint32_t* words, uint32_t count) {
+    mov(ebx, dword_at_address(running_param_top_address()));
+    alu(Alu::sub, ebx, psp);
+    alu(Alu::cmp, ebx, int32_t(param_stack_size - (1 + pushes) * cell_size));
+    code.slow_path(Cond::be, words, count);
+}
+
 // >r ( x -- ) R( -- x ): a cell, then the second stack's room.
 void compile_to_r(uint32_t word) {
     CheckedInLine code;
@@ -111,10 +120,7 @@ void compile_to_r(uint32_t word) {
 void compile_from_r(uint32_t word, bool pop) {
     CheckedInLine code;
     second_stack_check(code, 1);
-    mov(ebx, dword_at_address(running_param_top_address()));
-    alu(Alu::sub, ebx, psp);
-    alu(Alu::cmp, ebx, int32_t(param_stack_size - 2 * cell_size));
-    code.slow_path(Cond::be, word);
+    param_room_check(code, 1, &word, 1);
     mov(ebx, dword_at(edx, 0));
     if (pop) {
         add(edx, 4);
@@ -134,11 +140,8 @@ uint32_t to_r_code = 0, r_fetch_code = 0, r_from_code = 0, execute_code = 0, mod
 void compile_r_r_execute() {
     CheckedInLine code;
     second_stack_check(code, 1);
-    mov(ebx, dword_at_address(running_param_top_address()));
-    alu(Alu::sub, ebx, psp);
-    alu(Alu::cmp, ebx, int32_t(param_stack_size - 3 * cell_size));
     const uint32_t words[] = {r_fetch_code, r_fetch_code, execute_code};
-    code.slow_path(Cond::be, words, 3);
+    param_room_check(code, 2, words, 3);
     mov(eax, dword_at(edx, 0));
     sub(psp, 4);
     mov(dword_at(psp), eax);

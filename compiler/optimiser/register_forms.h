@@ -16,6 +16,9 @@ struct Operand {
     int32_t v = 0;               // imm: the value; mem, abs: the displacement
 };
 
+// A memory operand: a base and displacement, or an absolute address.
+constexpr bool is_memory(const Operand& a) { return a.kind == Operand::mem || a.kind == Operand::abs; }
+
 constexpr Operand in_reg(x86::Reg r) { return {Operand::reg, r, 0}; }
 constexpr Operand immediate(int32_t v) { return {Operand::imm, x86::Reg::eax, v}; }
 constexpr Operand at(x86::Reg base, int32_t disp) { return {Operand::mem, base, disp}; }

@@ -7,7 +7,7 @@ using namespace x86;
 
 constexpr Reg pool[] = {eax, ebx, ecx, edx};
 
-bool is_memory_operand(const Operand& c) { return c.kind == Operand::mem || c.kind == Operand::abs; }
+using forms::is_memory;
 
 void move_with_esi(Operand* a, int32_t moved) {
     if (a && a->kind == Operand::mem && a->r == psp) a->v -= moved;
@@ -27,12 +27,12 @@ int32_t emit_stores(const VirtualStack& s, uint32_t busy) {
     // the cell meanwhile.
     for (uint32_t k = 0; k < s.count; ++k) {
         const Operand& c = s.cells[k];
-        if (c.kind == Operand::mem || c.kind == Operand::abs) continue;
+        if (is_memory(c)) continue;
         forms::store(slot(k), c);
     }
     for (uint32_t k = 0; k < s.count; ++k) {
         const Operand& c = s.cells[k];
-        if (c.kind != Operand::mem && c.kind != Operand::abs) continue;
+        if (!is_memory(c)) continue;
         Reg temp = eax;
         bool found = false;
         for (Reg r : pool)
@@ -95,7 +95,7 @@ bool VirtualStack::free_register(uint32_t busy, Reg& r) const {
 
 // The bottom cell stored to its place, which becomes the memory's top.
 bool VirtualStack::spill_bottom() {
-    if (!count || cells[0].kind == Operand::mem || cells[0].kind == Operand::abs) return false;
+    if (!count || is_memory(cells[0])) return false;
     if (!written[0]) forms::store(forms::at(psp, top_offset - 4), cells[0]);
     top_offset -= 4;
     for (uint32_t n = 1; n < count; ++n) {
@@ -128,22 +128,10 @@ void VirtualStack::push(const Operand& c) {
 }
 
 void VirtualStack::write_through(Operand& a) {
-    uint32_t busy = busy_of(a);
-    for (uint32_t k = 0; k < count; ++k) busy |= busy_of(cells[k]);
-    for (uint32_t k = 0; k < count; ++k) {
-        if (written[k]) continue;
-        const Operand& c = cells[k];
-        Operand slot = forms::at(psp, top_offset - int32_t(4 * (k + 1)));
-        if (c.kind == Operand::mem || c.kind == Operand::abs) {
-            Reg temp;
-            if (!free_register(busy, temp)) return flush(busy_of(a), &a);
-            forms::mov(temp, c);
-            forms::store(slot, forms::in_reg(temp));
-        } else {
-            forms::store(slot, c);
-        }
-        written[k] = true;
-    }
+    Reg scratch;
+    if (!scratch_for(busy_of(a), scratch)) return flush(busy_of(a), &a);
+    emit_write_through_copy(scratch, false);
+    for (uint32_t k = 0; k < count; ++k) written[k] = true;
 }
 
 bool VirtualStack::all_written() const {
@@ -156,7 +144,7 @@ bool VirtualStack::scratch_for(uint32_t busy, Reg& scratch) const {
     bool needed = false;
     for (uint32_t k = 0; k < count; ++k) {
         busy |= busy_of(cells[k]);
-        needed = needed || (!written[k] && is_memory_operand(cells[k]));
+        needed = needed || (!written[k] && is_memory(cells[k]));
     }
     scratch = eax;
     if (!needed) return true;
@@ -173,14 +161,14 @@ void VirtualStack::emit_write_through_copy(Reg scratch, bool park) const {
         if (written[k]) continue;
         const Operand& c = cells[k];
         Operand slot = forms::at(psp, top_offset - int32_t(4 * (k + 1)));
-        if (is_memory_operand(c) && park) {
+        if (is_memory(c) && park) {
             // No register free: one in use parked in the slot meanwhile
             // and exchanged back (this path is out of the way).
             Reg p = c.kind == Operand::mem && c.r == eax ? ebx : eax;
             forms::store(slot, forms::in_reg(p));
             forms::mov(p, c);
             forms::xchg(slot, p);
-        } else if (is_memory_operand(c)) {
+        } else if (is_memory(c)) {
             forms::mov(scratch, c);
             forms::store(slot, forms::in_reg(scratch));
         } else {
